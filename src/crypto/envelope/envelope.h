@@ -1,0 +1,28 @@
+// The envelope the channel wraps around a whole stream. All integers little-endian:
+//   0   7  magic "radaruv"
+//   7   4  flags: 1 = payload compressed, 2 = payload encrypted, no other bits
+//   11  4  method ordinal (1..4), only when flag 2 is set
+//   11 or 15  payload to the end of the stream
+// Payload: flags 1: plain length N, zlib stream; flags 2: N bytes of ciphertext; flags 3: the
+// ciphertext of (N, zlib stream, filler up to N), max(N, 4 + Z) bytes.
+#pragma once
+#include <string_view>
+
+#include "crypto/envelope/encryption.h"
+#include "runtime/stream.h"
+
+namespace rpc {
+
+inline constexpr std::string_view envelope_magic = "radaruv";
+inline constexpr std::string_view default_envelope_key =
+    "5B0E7A91C3D44F28A6E1907B3C5D82F46A19E0C7B28D53F1046E9A7C2B8D1E35";
+
+// Writes the envelope of `source` (from its position) to `dest`. An empty source writes
+// nothing; no method and no compression copy the bytes as they are.
+void WriteEnvelope(TStream& source, TStream& dest, TROEncryptionMethod method, bool compress,
+                   const TROCryptoKey& key);
+// Reads the envelope at `source`'s position and writes the plain bytes to `dest`; a stream
+// that does not begin with the magic is copied unchanged.
+void ReadEnvelope(TStream& source, TStream& dest, const TROCryptoKey& key);
+
+}  // namespace rpc
