@@ -63,10 +63,12 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 }
 
 TPropInfo event_property(std::string_view name) {
-  static const TTypeInfo method{.Kind = tkMethod, .Name = "TNotifyEvent"};
   TPropInfo info;
   info.Name = std::string(name);
-  info.PropType = &method;
+  info.TypeOf = [] {
+    static const TTypeInfo method{.Kind = tkMethod, .Name = "TNotifyEvent"};
+    return &method;
+  };
   return info;
 }
 

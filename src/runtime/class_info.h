@@ -27,10 +27,13 @@ public:
 // width the type implies); class-typed values through a getter and an owning setter.
 struct TPropInfo {
   std::string Name;
-  const TTypeInfo* PropType = nullptr;
+  // A function, so that a class may publish a property of its own type.
+  const TTypeInfo* (*TypeOf)() = nullptr;
   std::function<void*(TObject&)> Field;
   std::function<TObject*(TObject&)> GetObject;
   std::function<void(TObject&, std::unique_ptr<TObject>)> SetObject;
+
+  const TTypeInfo* PropType() const { return TypeOf(); }
 };
 
 class TClass {
@@ -93,7 +96,7 @@ TPropInfo property(std::string_view name, T C::*member) {
   info.Name = std::string(name);
   if constexpr (detail::is_unique_ptr<T>::value) {
     using Element = typename T::element_type;
-    info.PropType = &Element::StaticClass().TypeInfo();
+    info.TypeOf = [] { return &Element::StaticClass().TypeInfo(); };
     info.GetObject = [member](TObject& self) -> TObject* {
       return (static_cast<C&>(self).*member).get();
     };
@@ -101,7 +104,7 @@ TPropInfo property(std::string_view name, T C::*member) {
       (static_cast<C&>(self).*member).reset(static_cast<Element*>(value.release()));
     };
   } else {
-    info.PropType = type_info_of<T>();
+    info.TypeOf = &type_info_of<T>;
     info.Field = [member](TObject& self) -> void* { return &(static_cast<C&>(self).*member); };
   }
   return info;

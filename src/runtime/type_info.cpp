@@ -13,7 +13,8 @@ std::string_view type_kind_name(TTypeKind kind) {
 }
 
 Currency Currency::from_double(double amount) {
-  return Currency{static_cast<std::int64_t>(std::nearbyint(amount * 10000.0))};
+  // Scaled in extended precision, as the x87 unit of the peers does.
+  return Currency{static_cast<std::int64_t>(std::nearbyint(static_cast<long double>(amount) * 10000.0L))};
 }
 
 Comp Comp::from_double(double value) {

@@ -1,0 +1,331 @@
+#include "serialization/stream_serializer.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "core/errors.h"
+#include "runtime/variant.h"
+#include "serialization/binary_helpers.h"
+#include "serialization/complex_types.h"
+#include "serialization/streamable.h"
+
+namespace rpc {
+
+const TClass& TROStreamSerializer::StaticClass() {
+  static const TClass info{"TROStreamSerializer", &TROSerializer::StaticClass(),
+                           &make_instance<TROStreamSerializer>, {}, false};
+  return info;
+}
+
+namespace {
+
+constexpr std::int32_t class_name_limit = 256;
+
+template <class T>
+T load(const void* ref) {
+  T v;
+  std::memcpy(&v, ref, sizeof v);
+  return v;
+}
+
+template <class T>
+void store(void* ref, T v) {
+  std::memcpy(ref, &v, sizeof v);
+}
+
+void write_le(TStream& s, std::uint64_t v, int width) {
+  std::uint8_t b[8];
+  for (int i = 0; i < width; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  s.WriteBuffer(b, static_cast<std::size_t>(width));
+}
+
+std::uint64_t read_le(TStream& s, int width) {
+  std::uint8_t b[8];
+  read_exact(s, b, static_cast<std::size_t>(width));
+  std::uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | b[i];
+  return v;
+}
+
+// The fewest bytes one element of this type takes on the wire: an announced count is checked
+// against it before an array is sized.
+std::int64_t min_wire_size(const TTypeInfo* t) {
+  switch (t->Kind) {
+    case tkInteger: return t->OrdType <= otUByte ? 1 : t->OrdType <= otUWord ? 2 : 4;
+    case tkFloat: return t->FloatType == ftSingle ? 4 : t->FloatType == ftExtended ? 10 : 8;
+    case tkInt64: return 8;
+    case tkClass: return 1;
+    default: return 4;  // enumerations, strings, variants
+  }
+}
+
+}  // namespace
+
+std::int32_t TROStreamSerializer::read_length(std::int32_t MaxLength, std::int64_t bytes_per_unit) {
+  const std::int32_t n = read_i32(*m_stream);
+  if (MaxLength >= 0 && MaxLength < n) RaiseError(texts::invalid_string_length, {n});
+  // Compared with the whole stream, as peers expect; the byte count of a wide string is taken in
+  // 32 bits as they compute it.
+  const auto announced = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(bytes_per_unit));
+  if (std::int64_t(announced) > m_stream->Size()) RaiseError(texts::invalid_string_length, {n});
+  // And with what is really left, so that nothing is sized by a number the stream cannot back.
+  if (n > 0 && std::int64_t(n) * bytes_per_unit > m_stream->Remaining()) RaiseError(texts::unexpected_end_of_stream);
+  return n;
+}
+
+void TROStreamSerializer::WriteInteger(std::string_view, TOrdType ord_type, const void* ref, std::int32_t) {
+  switch (ord_type) {
+    case otSByte: case otUByte: return write_le(*m_stream, load<std::uint8_t>(ref), 1);
+    case otSWord: case otUWord: return write_le(*m_stream, load<std::uint16_t>(ref), 2);
+    default: return write_le(*m_stream, load<std::uint32_t>(ref), 4);
+  }
+}
+
+void TROStreamSerializer::ReadInteger(std::string_view, TOrdType ord_type, void* ref, std::int32_t) {
+  switch (ord_type) {
+    case otSByte: case otUByte: return store(ref, static_cast<std::uint8_t>(read_le(*m_stream, 1)));
+    case otSWord: case otUWord: return store(ref, static_cast<std::uint16_t>(read_le(*m_stream, 2)));
+    default: return store(ref, static_cast<std::uint32_t>(read_le(*m_stream, 4)));
+  }
+}
+
+void TROStreamSerializer::WriteInt64(std::string_view, const void* ref, std::int32_t) {
+  write_le(*m_stream, load<std::uint64_t>(ref), 8);
+}
+
+void TROStreamSerializer::ReadInt64(std::string_view, void* ref, std::int32_t) {
+  store(ref, read_le(*m_stream, 8));
+}
+
+void TROStreamSerializer::WriteEnumerated(std::string_view, const TTypeInfo*, const void* ref, std::int32_t) {
+  write_le(*m_stream, load<std::uint8_t>(ref), 4);
+}
+
+void TROStreamSerializer::ReadEnumerated(std::string_view, const TTypeInfo* enum_type, void* ref, std::int32_t) {
+  const auto low_byte = static_cast<std::uint8_t>(read_le(*m_stream, 4));
+  // A C++ bool may hold only 0 or 1: any other ordinal of Boolean means True.
+  if (enum_type == type_info_of<bool>()) return store(ref, low_byte != 0);
+  store(ref, low_byte);
+}
+
+void TROStreamSerializer::WriteString(std::string_view, const void* ref, std::int32_t) {
+  const auto& text = *static_cast<const std::string*>(ref);
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    RaiseError("String of %d bytes is too long for the stream.", {text.size()});
+  write_i32(*m_stream, static_cast<std::int32_t>(text.size()));
+  m_stream->WriteBuffer(text.data(), text.size());
+}
+
+void TROStreamSerializer::ReadString(std::string_view, void* ref, std::int32_t, std::int32_t MaxLength) {
+  auto& text = *static_cast<std::string*>(ref);
+  const std::int32_t n = read_length(MaxLength, 1);
+  if (n <= 0) return text.clear();
+  text.resize(static_cast<std::size_t>(n));
+  read_exact(*m_stream, text.data(), text.size());
+}
+
+void TROStreamSerializer::WriteWideString(std::string_view, const void* ref, std::int32_t) {
+  const auto& text = *static_cast<const std::u16string*>(ref);
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2))
+    RaiseError("String of %d characters is too long for the stream.", {text.size()});
+  write_i32(*m_stream, static_cast<std::int32_t>(text.size()));
+  std::string bytes(text.size() * 2, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  m_stream->WriteBuffer(bytes.data(), bytes.size());
+}
+
+void TROStreamSerializer::ReadWideString(std::string_view, void* ref, std::int32_t, std::int32_t MaxLength) {
+  auto& text = *static_cast<std::u16string*>(ref);
+  const std::int32_t n = read_length(MaxLength, 2);
+  if (n <= 0) return text.clear();
+  std::string bytes(static_cast<std::size_t>(n) * 2, '\0');
+  read_exact(*m_stream, bytes.data(), bytes.size());
+  text.resize(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                    static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+}
+
+void TROStreamSerializer::WriteDateTime(std::string_view aName, const void* ref, std::int32_t) {
+  WriteFloat(aName, ftDouble, ref, -1);
+}
+
+void TROStreamSerializer::ReadDateTime(std::string_view aName, void* ref, std::int32_t) {
+  ReadFloat(aName, ftDouble, ref, -1);
+}
+
+void TROStreamSerializer::WriteFloat(std::string_view, TFloatType float_type, const void* ref, std::int32_t) {
+  switch (float_type) {
+    case ftSingle: return write_le(*m_stream, std::bit_cast<std::uint32_t>(load<float>(ref)), 4);
+    case ftDouble: return write_le(*m_stream, std::bit_cast<std::uint64_t>(load<double>(ref)), 8);
+    case ftExtended: {
+      // The x87 value's ten bytes as they lie in memory: sign, exponent and significand bit-exact.
+      std::uint8_t bytes[sizeof(long double)];
+      std::memcpy(bytes, ref, sizeof bytes);
+      return m_stream->WriteBuffer(bytes, 10);
+    }
+    case ftComp: return write_le(*m_stream, static_cast<std::uint64_t>(load<Comp>(ref).Value), 8);
+    case ftCurr: return write_le(*m_stream, static_cast<std::uint64_t>(load<Currency>(ref).Scaled), 8);
+  }
+}
+
+void TROStreamSerializer::ReadFloat(std::string_view, TFloatType float_type, void* ref, std::int32_t) {
+  switch (float_type) {
+    case ftSingle: return store(ref, std::bit_cast<float>(static_cast<std::uint32_t>(read_le(*m_stream, 4))));
+    case ftDouble: return store(ref, std::bit_cast<double>(read_le(*m_stream, 8)));
+    case ftExtended: {
+      std::uint8_t bytes[sizeof(long double)] = {};
+      read_exact(*m_stream, bytes, 10);
+      return std::memcpy(ref, bytes, sizeof bytes), void();
+    }
+    case ftComp: return store(ref, Comp{static_cast<std::int64_t>(read_le(*m_stream, 8))});
+    case ftCurr: return store(ref, Currency{static_cast<std::int64_t>(read_le(*m_stream, 8))});
+  }
+}
+
+void TROStreamSerializer::WriteVariant(std::string_view, const void* ref, std::int32_t) {
+  write_serializer_variant(*static_cast<const Variant*>(ref), *m_stream);
+}
+
+void TROStreamSerializer::ReadVariant(std::string_view, void* ref, std::int32_t) {
+  read_serializer_variant(*m_stream, *static_cast<Variant*>(ref));
+}
+
+void TROStreamSerializer::BeginWriteObject(std::string_view aName, const TClass& aClass, TObject* anObject,
+                                           void*& LevelRef, bool& IsValidType, bool& IsAssigned,
+                                           std::int32_t ArrayElementId) {
+  TROSerializer::BeginWriteObject(aName, aClass, anObject, LevelRef, IsValidType, IsAssigned, ArrayElementId);
+  if (!anObject) return write_u8(*m_stream, 0);
+  if (dynamic_cast<ICustomStreamable*>(anObject)) {
+    auto* nullable = dynamic_cast<INullableStreamable*>(anObject);
+    const bool present = !(nullable && nullable->IsNull());
+    if (auto* integer = dynamic_cast<ICustomStreamableInteger*>(anObject)) {
+      write_u8(*m_stream, present);
+      if (present) write_i32(*m_stream, integer->GetValue());
+    } else if (auto* text = dynamic_cast<ICustomStreamableString*>(anObject)) {
+      write_u8(*m_stream, present);
+      if (present) StreamWriteString(*m_stream, text->GetValue());
+    }
+    IsValidType = true;
+    IsAssigned = present;
+    return;
+  }
+  if (aClass.InheritsFrom(TStream::StaticClass())) {
+    write_u8(*m_stream, 1);
+    IsValidType = IsAssigned = true;
+  } else if (auto* array = dynamic_cast<TROArray*>(anObject)) {
+    write_u8(*m_stream, 1);
+    write_i32(*m_stream, array->Count());
+    IsAssigned = true;
+  } else if (anObject->InheritsFrom(EROException::StaticClass())) {
+    IsAssigned = true;
+  } else if (IsValidType) {
+    write_u8(*m_stream, 1);
+    StreamWriteString(*m_stream, std::string(anObject->ClassName()));
+    IsAssigned = true;
+  }
+}
+
+void TROStreamSerializer::CustomWriteObject(std::string_view aName, const TClass& aClass, TObject* anObject,
+                                            std::int32_t ArrayElementId) {
+  TROSerializer::CustomWriteObject(aName, aClass, anObject, ArrayElementId);
+  auto* blob = dynamic_cast<TStream*>(anObject);
+  if (!blob || dynamic_cast<ICustomStreamable*>(anObject)) return;
+  const std::int64_t size = blob->Size();
+  if (size > std::numeric_limits<std::int32_t>::max()) RaiseError("Binary of %d bytes is too large for the stream.", {size});
+  write_i32(*m_stream, static_cast<std::int32_t>(size));
+  if (size > 0) {
+    blob->SetPosition(0);
+    m_stream->CopyFrom(*blob, size);
+  }
+}
+
+void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& aClass, TObject*& anObject,
+                                          void*& LevelRef, bool& IsValidType, std::int32_t ArrayElementId) {
+  TROSerializer::BeginReadObject(aName, aClass, anObject, LevelRef, IsValidType, ArrayElementId);
+  if (anObject && dynamic_cast<ICustomStreamable*>(anObject)) {
+    if (auto* integer = dynamic_cast<ICustomStreamableInteger*>(anObject)) {
+      if (read_u8(*m_stream) == 1) {
+        const std::int32_t value = read_i32(*m_stream);
+        integer->SetNull(false);
+        integer->SetValue(value);
+      } else {
+        integer->SetNull(true);
+      }
+      IsValidType = true;
+    } else if (auto* text = dynamic_cast<ICustomStreamableString*>(anObject)) {
+      if (read_u8(*m_stream) == 1) {
+        const std::string value = StreamReadString(*m_stream, class_name_limit);
+        if (!text->Accepts(value)) RaiseError(texts::unknown_class, {value});
+        text->SetNull(false);
+        text->SetValue(value);
+      } else {
+        text->SetNull(true);
+      }
+      IsValidType = true;
+    } else if (dynamic_cast<IUnframedStreamable*>(anObject)) {
+      IsValidType = true;
+    }
+    return;
+  }
+  if (aClass.InheritsFrom(TROArray::StaticClass())) {
+    IsValidType = true;
+    if (read_u8(*m_stream) != 1) return;
+    std::unique_ptr<TObject> made = aClass.Create();
+    auto& array = dynamic_cast<TROArray&>(*made);
+    const std::int32_t count = read_i32(*m_stream);
+    if (count < 0 || count > m_stream->Remaining() / min_wire_size(array.GetItemType()))
+      RaiseError(texts::unexpected_end_of_stream);
+    array.Resize(count);
+    anObject = made.release();  // the walk owns it from here
+    return;
+  }
+  if (aClass.InheritsFrom(TStream::StaticClass())) {
+    IsValidType = true;
+    const bool present = read_u8(*m_stream) == 1;
+    if (!anObject && present) {
+      anObject = TROBinaryMemoryStream::StaticClass().Create().release();
+    } else if (anObject && present) {
+      auto& blob = dynamic_cast<TStream&>(*anObject);
+      blob.SetPosition(0);
+      blob.SetSize(0);
+    } else if (anObject) {
+      anObject = nullptr;  // its owner keeps the previous stream
+    }
+    return;
+  }
+  if (anObject && aClass.InheritsFrom(EROException::StaticClass())) {
+    IsValidType = true;
+    return;
+  }
+  if (read_u8(*m_stream) == 0) return;
+  if (!IsValidType) RaiseError(texts::invalid_class_type, {aClass.ClassName()});
+  const std::string name = StreamReadString(*m_stream, class_name_limit);
+  const TClass* found = FindComplexTypeClass(name);
+  if (!found) RaiseError(texts::unknown_class, {name});
+  if (!found->InheritsFrom(aClass)) RaiseError(texts::unexpected_class, {name, aClass.ClassName()});
+  anObject = found->Create().release();  // the walk owns it from here
+}
+
+void TROStreamSerializer::CustomReadObject(std::string_view aName, const TClass& aClass, TObject*& anObject,
+                                           std::int32_t ArrayElementId) {
+  TROSerializer::CustomReadObject(aName, aClass, anObject, ArrayElementId);
+  auto* blob = dynamic_cast<TMemoryStream*>(anObject);
+  if (!blob || dynamic_cast<ICustomStreamable*>(anObject)) return;
+  std::int32_t size = 0;
+  ReadInteger("", otSLong, &size, -1);
+  if (size < 1) return blob->SetSize(0);
+  if (std::int64_t(size) > m_stream->Size()) RaiseError(texts::invalid_string_length, {size});
+  // A short copy is the class library's read error, raised before anything is sized by it.
+  if (size > m_stream->Remaining()) throw EReadError(std::string(rtl_texts::read_error));
+  blob->SetSize(size);
+  blob->SetPosition(0);
+  blob->CopyFrom(*m_stream, size);
+  blob->SetPosition(0);
+}
+
+}  // namespace rpc
