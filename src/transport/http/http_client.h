@@ -1,6 +1,6 @@
 // The internet-client layer under the HTTP channel: sessions, connections and requests in the
-// shape of the platform HTTP API the channel was first written against, so that the channel's
-// steps map one to one onto calls here. Every call reports failure by its result (false or an
+// shape of the Windows internet API, so that the channel's steps map one to one onto calls here
+// and a Windows build can put that API itself behind the same calls. Every call reports failure by its result (false or an
 // empty handle) and sets the thread's last error (http_errors.h); a call that succeeds sets it to
 // 0. Nothing here throws.
 //

@@ -1,7 +1,6 @@
 // Error codes of the internet-client layer and their texts. The layer reports failures the way the
-// platform HTTP API of the original program did: a call returns false or an empty handle, and the
-// thread's last error holds one of the numbers below. The numbers are kept because callers compare
-// against them and print them.
+// Windows internet API does: a call returns false or an empty handle, and the thread's last error
+// holds one of that API's numbers below, which callers compare against and print.
 #pragma once
 #include <cstdint>
 #include <string>
