@@ -1,0 +1,48 @@
+// Fixtures for the zlib layer's tests: sample data, a second zlib (Python's) to check interop
+// against, and streams that stand for large or failing peers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/stream.h"
+
+namespace rpc::test {
+
+// Deterministic bytes: log-like text (compresses well) and noise (does not).
+std::string log_text(std::size_t size);
+std::string noise(std::size_t size, std::uint32_t seed);
+
+// Python's zlib: inflate a zlib stream that must be complete with nothing after it, or deflate
+// at a zlib level. A failing interpreter fails the calling test.
+std::string python_inflate(std::string_view compressed);
+std::string python_deflate(std::string_view data, int level);
+
+// Our routines over strings.
+std::string compress(std::string_view data, int level_code);
+std::string decompress(std::string_view compressed);
+
+// A stream of `size` zero bytes that holds none of them in memory.
+class ZeroStream : public TStream {
+public:
+  explicit ZeroStream(std::int64_t size) : m_size(size) {}
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+
+private:
+  std::int64_t m_size;
+  std::int64_t m_position = 0;
+};
+
+// A memory stream that takes at most `capacity` bytes in all, like a full disk.
+class FullStream : public TMemoryStream {
+public:
+  explicit FullStream(std::size_t capacity) : m_capacity(capacity) {}
+  std::size_t Write(const void* buffer, std::size_t count) override;
+
+private:
+  std::size_t m_capacity;
+};
+
+}  // namespace rpc::test
