@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include "runtime/class_info.h"
 #include "transport/http/curl_errors.h"
 #include "transport/http/tls_checks.h"
 
@@ -46,11 +47,10 @@ bool has_line_breaks(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
+// A blank or control byte in a host or path would end or extend the URL.
+bool has_blanks_or_controls(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
 }
 
 std::string_view trim(std::string_view text) {
@@ -224,7 +224,7 @@ bool add_header_lines(std::string_view text, std::vector<std::string>& lines) {
 bool names_header(const std::vector<std::string>& lines, std::string_view name) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
     return line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
-           equals_ignoring_case(std::string_view(line).substr(0, name.size()), name);
+           SameTextAscii(std::string_view(line).substr(0, name.size()), name);
   });
 }
 
@@ -267,7 +267,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         return 0;
       }
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-      if (equals_ignoring_case(line.substr(0, colon), "Content-Length")) {
+      if (SameTextAscii(line.substr(0, colon), "Content-Length")) {
         const std::string_view value = trim(line.substr(colon + 1));
         if (!value.empty() && value.size() <= 19 &&
             std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -522,8 +522,7 @@ InternetHandle internet_connect(InternetObject* session, std::string_view host, 
   if (!s) return {};
   // The host goes into a URL: anything that would end or extend the authority is refused.
   if (host.empty() || host.find_first_of("/?#@\\") != std::string_view::npos ||
-      std::any_of(host.begin(), host.end(),
-                  [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }))
+      has_blanks_or_controls(host))
     return fail_handle(InternetError::invalid_url);
   if (has_line_breaks(user_name) || has_line_breaks(password))
     return fail_handle(InternetError::invalid_parameter);
@@ -546,9 +545,7 @@ InternetHandle http_open_request(InternetObject* connection, std::string_view ve
   if (verb.empty()) verb = "GET";
   if (!std::all_of(verb.begin(), verb.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; }))
     return fail_handle(InternetError::invalid_parameter);
-  if (std::any_of(object.begin(), object.end(),
-                  [](char ch) { return static_cast<unsigned char>(ch) <= 0x20 || ch == 0x7F; }))
-    return fail_handle(InternetError::invalid_url);
+  if (has_blanks_or_controls(object)) return fail_handle(InternetError::invalid_url);
   try {
     std::string accept;
     for (const std::string& type : accept_types) {

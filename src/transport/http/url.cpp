@@ -3,19 +3,14 @@
 
 #include <algorithm>
 
+#include "runtime/class_info.h"
+
 namespace rpc {
 
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 }  // namespace
 
@@ -34,10 +29,10 @@ std::optional<UrlParts> crack_url(std::string_view url) {
     return std::nullopt;
 
   UrlParts parts;
-  if (equals_ignoring_case(scheme, "http")) {
+  if (SameTextAscii(scheme, "http")) {
     parts.scheme = InternetScheme::http;
     parts.port = 80;
-  } else if (equals_ignoring_case(scheme, "https")) {
+  } else if (SameTextAscii(scheme, "https")) {
     parts.scheme = InternetScheme::https;
     parts.port = 443;
   }
