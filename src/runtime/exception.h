@@ -22,7 +22,13 @@ public:
   const char* what() const noexcept override { return m_message.c_str(); }
 
   // Throws a copy of this object as its most derived class.
-  [[noreturn]] virtual void Raise() const { throw *this; }
+  [[noreturn]] void Raise() const {
+    throw_self();
+    std::terminate();  // not reached: throw_self always throws
+  }
+
+protected:
+  virtual void throw_self() const { throw *this; }
 
 private:
   std::string m_message;
@@ -43,7 +49,9 @@ private:
       return info;                                                                   \
     }                                                                                \
     const ::rpc::TClass& ClassType() const override { return StaticClass(); }        \
-    [[noreturn]] void Raise() const override { throw *this; }                        \
+                                                                                     \
+  protected:                                                                         \
+    void throw_self() const override { throw *this; }                                \
   }
 
 namespace rpc {
