@@ -1,0 +1,365 @@
+#include "crypto/ciphers/cipher.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+
+#include "crypto/ciphers/cipher_texts.h"
+#include "crypto/ciphers/cipher_words.h"
+#include "runtime/guid.h"
+
+namespace rpc {
+
+using cipher_words::xor_bytes;
+
+namespace {
+
+constexpr std::size_t buffer_alignment = 16;
+
+std::size_t aligned(std::size_t n) { return (n + buffer_alignment - 1) / buffer_alignment * buffer_alignment; }
+
+}  // namespace
+
+void secure_fill(void* data, std::uint8_t value, std::size_t size) {
+  std::memset(data, value, size);
+  // The barrier tells the compiler the bytes are read afterwards, so the stores stay.
+  asm volatile("" : : "r"(data) : "memory");
+}
+
+const TClass& EROCipherException::StaticClass() {
+  static const TClass info{"EROCipherException", &Exception::StaticClass(),
+                           &make_instance<EROCipherException>};
+  return info;
+}
+
+const TClass& TROCipher::StaticClass() {
+  static const TClass info{"TROCipher", &TROProtection::StaticClass(), nullptr, {}, false};
+  return info;
+}
+
+TROCipher::TROCipher(const CipherSizes& sizes) : m_sizes(sizes) {
+  m_sizes.block = std::max<std::int32_t>(m_sizes.block, 1);
+  m_sizes.key = std::max<std::int32_t>(m_sizes.key, 0);
+  m_sizes.context = std::max<std::int32_t>(m_sizes.context, 0);
+  const std::size_t block = aligned(BlockSize());
+  m_storage_size = 3 * block + aligned(ContextSize());
+  m_storage = static_cast<std::uint8_t*>(::operator new(m_storage_size, std::align_val_t{buffer_alignment}));
+  m_work = m_storage;
+  m_vector = m_storage + block;
+  m_feedback = m_storage + 2 * block;
+  m_context = m_storage + 3 * block;
+  TROCipher::Wipe();
+}
+
+TROCipher::~TROCipher() {
+  TROCipher::Wipe();
+  secure_fill(m_storage, 0, m_storage_size);
+  ::operator delete(m_storage, std::align_val_t{buffer_alignment});
+}
+
+void TROCipher::Wipe() {
+  m_flags &= ~((1u << flag_keyed_from_pass_phrase) | (1u << flag_initialized));
+  for (std::uint8_t pattern : {std::uint8_t{0xAA}, std::uint8_t{0x55}}) {
+    secure_fill(m_vector, pattern, BlockSize());
+    secure_fill(m_feedback, pattern, BlockSize());
+    secure_fill(m_work, pattern, BlockSize());
+    secure_fill(m_context, pattern, ContextSize());
+  }
+  secure_fill(m_vector, 0xFF, BlockSize());
+  secure_fill(m_feedback, 0xFF, BlockSize());
+  secure_fill(m_work, 0x00, BlockSize());
+  secure_fill(m_context, 0x00, ContextSize());
+}
+
+void TROCipher::SetFlag(Flag index, bool on) {
+  if (on)
+    m_flags |= 1u << index;
+  else
+    m_flags &= ~(1u << index);
+}
+
+std::span<const std::uint8_t> TROCipher::PrepareInit(std::span<const std::uint8_t> key) {
+  SetFlag(flag_initialized, false);
+  Wipe();
+  return key.first(std::min(key.size(), KeySize()));
+}
+
+void TROCipher::FinishInit(std::span<const std::uint8_t> iv) {
+  if (iv.empty()) {
+    // After Wipe the vector holds 0xFF bytes: it becomes E(FF..FF) under the new key.
+    EncryptBlock({m_vector, BlockSize()});
+  } else {
+    if (iv.size() < BlockSize())
+      RaiseCipherError(cipher_error_data_size,
+                       format("%s needs an initialisation vector of %d bytes", {ClassName(), m_sizes.block}));
+    std::memcpy(m_vector, iv.data(), BlockSize());
+  }
+  std::memcpy(m_feedback, m_vector, BlockSize());
+  SetFlag(flag_initialized, true);
+}
+
+void TROCipher::ResetFeedback() {
+  // The feedback reached so far stays readable in the work block: that is where a MAC mode's
+  // result remains once an action has finished.
+  std::memcpy(m_work, m_feedback, BlockSize());
+  std::memcpy(m_feedback, m_vector, BlockSize());
+}
+
+void TROCipher::RaiseCipherError(std::int32_t code, std::string message) const {
+  throw EROCipherException(code, std::move(message));
+}
+
+void TROCipher::RaiseNotInitialized() const {
+  RaiseCipherError(cipher_error_not_initialized, format(cipher_texts::not_initialized, {ClassName()}));
+}
+
+void TROCipher::check_initialized() const {
+  if (!HasFlag(flag_initialized)) RaiseNotInitialized();
+}
+
+void TROCipher::code_ecb(const std::uint8_t* in, std::uint8_t* out, std::size_t size, bool encrypt) {
+  const std::size_t b = BlockSize();
+  // A tail cannot be coded so that it decodes again; refuse before touching any byte.
+  if (size % b != 0)
+    RaiseCipherError(cipher_error_data_size,
+                     format(cipher_texts::ecb_partial_block, {ClassName(), size, b}));
+  for (std::size_t at = 0; at < size; at += b) {
+    if (out + at != in + at) std::memmove(out + at, in + at, b);
+    if (encrypt)
+      EncryptBlock({out + at, b});
+    else
+      DecryptBlock({out + at, b});
+  }
+}
+
+void TROCipher::EncryptBuffer(const void* source, void* dest, std::size_t size) {
+  check_initialized();
+  const auto* in = static_cast<const std::uint8_t*>(source);
+  auto* out = static_cast<std::uint8_t*>(dest);
+  const std::size_t b = BlockSize();
+  const std::size_t whole = size - size % b;
+  std::uint8_t* const f = m_feedback;
+  std::uint8_t* const k = m_work;
+  const std::span<std::uint8_t> work{k, b};
+
+  switch (m_mode) {
+    case cmChainedXor:
+    case cmCBC:
+      for (std::size_t at = 0; at < whole; at += b) {
+        xor_bytes(out + at, in + at, f, b);
+        EncryptBlock({out + at, b});
+        if (m_mode == cmChainedXor)
+          xor_bytes(f, f, out + at, b);
+        else
+          std::memcpy(f, out + at, b);
+      }
+      if (whole < size) {
+        std::memcpy(k, f, b);
+        EncryptBlock(work);
+        xor_bytes(out + whole, in + whole, k, size - whole);
+        xor_bytes(f, f, k, b);
+      }
+      break;
+    case cmCFB8:
+    case cmOFB8:
+      for (std::size_t i = 0; i < size; ++i) {
+        std::memcpy(k, f, b);
+        EncryptBlock(work);
+        const std::uint8_t c = std::uint8_t(in[i] ^ k[0]);
+        std::memmove(f, f + 1, b - 1);
+        f[b - 1] = m_mode == cmCFB8 ? c : k[0];
+        out[i] = c;
+      }
+      break;
+    case cmECB:
+      code_ecb(in, out, size, true);
+      break;
+    case cmChainedXorMAC:
+    case cmCBCMAC:
+    case cmCFB8MAC:
+      DecryptBuffer(source, dest, size);  // the MAC modes run the same way in both directions
+      break;
+  }
+}
+
+void TROCipher::DecryptBuffer(const void* source, void* dest, std::size_t size) {
+  check_initialized();
+  const auto* in = static_cast<const std::uint8_t*>(source);
+  auto* out = static_cast<std::uint8_t*>(dest);
+  const std::size_t b = BlockSize();
+  const std::size_t whole = size - size % b;
+  std::uint8_t* const f = m_feedback;
+  std::uint8_t* const k = m_work;
+  const std::span<std::uint8_t> work{k, b};
+
+  switch (m_mode) {
+    case cmChainedXor:
+    case cmCBC:
+      for (std::size_t at = 0; at < whole; at += b) {
+        std::memcpy(k, in + at, b);  // the ciphertext, kept for the feedback
+        if (out != in) std::memcpy(out + at, in + at, b);
+        DecryptBlock({out + at, b});
+        xor_bytes(out + at, out + at, f, b);
+        if (m_mode == cmChainedXor)
+          xor_bytes(f, f, k, b);
+        else
+          std::memcpy(f, k, b);
+      }
+      if (whole < size) {
+        std::memcpy(k, f, b);
+        EncryptBlock(work);
+        xor_bytes(out + whole, in + whole, k, size - whole);
+        xor_bytes(f, f, k, b);
+      }
+      break;
+    case cmCFB8:
+    case cmOFB8:
+      for (std::size_t i = 0; i < size; ++i) {
+        std::memcpy(k, f, b);
+        EncryptBlock(work);
+        const std::uint8_t c = in[i];
+        std::memmove(f, f + 1, b - 1);
+        f[b - 1] = m_mode == cmCFB8 ? c : k[0];
+        out[i] = std::uint8_t(c ^ k[0]);
+      }
+      break;
+    case cmECB:
+      code_ecb(in, out, size, false);
+      break;
+    case cmChainedXorMAC:
+    case cmCBCMAC:
+      for (std::size_t at = 0; at < whole; at += b) {
+        xor_bytes(k, in + at, f, b);
+        EncryptBlock(work);
+        if (m_mode == cmChainedXorMAC)
+          xor_bytes(f, f, k, b);
+        else
+          std::memcpy(f, k, b);
+      }
+      if (whole < size) {  // the tail bytes themselves do not count
+        std::memcpy(k, f, b);
+        EncryptBlock(work);
+        xor_bytes(f, f, k, b);
+      }
+      break;
+    case cmCFB8MAC:
+      for (std::size_t i = 0; i < size; ++i) {
+        std::memcpy(k, f, b);
+        EncryptBlock(work);
+        std::memmove(f, f + 1, b - 1);
+        f[b - 1] = std::uint8_t(in[i] ^ k[0]);
+      }
+      break;
+  }
+}
+
+void TROCipher::random_feedback() {
+  // Time of day in milliseconds, mixed with bytes from the system's random source (which
+  // stands in for a performance counter), drives a small generator; no key material is used.
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::uint32_t seed =
+      std::uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + int(ms));
+  std::uint8_t random[4];
+  system_random_bytes(random);
+  seed ^= cipher_words::load_le32(random);
+  for (std::size_t i = 0; i < BlockSize(); ++i) {
+    seed = (seed & ~0xFFu) | ((seed ^ m_feedback[i]) & 0xFFu);
+    seed = seed * 134775813u + 1u;
+    m_feedback[i] = std::uint8_t(seed >> 24);
+  }
+}
+
+void TROCipher::StartAction(TROProtectionAction action) {
+  check_initialized();
+  if (action == actWipe)
+    random_feedback();
+  else if (action != actCalculate)
+    ResetFeedback();
+  TROProtection::StartAction(action);
+}
+
+void TROCipher::FinishAction(TROProtectionAction action) {
+  TROProtection::FinishAction(action);
+  if (action == actWipe)
+    random_feedback();
+  else if (action != actCalculate)
+    ResetFeedback();
+}
+
+void TROCipher::ProcessChunk(std::uint8_t* data, std::size_t size, TROProtectionAction action) {
+  if (action == actDecode) {
+    if (Actions().Contains(actDecode)) DecryptBuffer(data, data, size);
+    TROProtection::ProcessChunk(data, size, action);
+  } else {
+    TROProtection::ProcessChunk(data, size, action);
+    if (Actions().Contains(action)) EncryptBuffer(data, data, size);
+  }
+}
+
+void TROCipher::ProcessStream(TStream* source, TStream* dest, std::int64_t size,
+                              TROProtectionAction action) {
+  const std::size_t b = BlockSize();
+  if (m_mode != cmECB || !source) {
+    TROProtection::ProcessStream(source, dest, size, action);
+    return;
+  }
+  // ECB codes whole blocks only. A stream that would end in a tail is refused before its
+  // first chunk is coded, so that a stream coded in place is never left half done.
+  check_initialized();
+  if (size < 0) {
+    size = source->Size();
+    source->SetPosition(0);
+  }
+  const std::int64_t available = std::min(size, std::max<std::int64_t>(source->Remaining(), 0));
+  if (available % std::int64_t(b) != 0)
+    RaiseCipherError(cipher_error_data_size, format(cipher_texts::ecb_partial_block, {ClassName(), available, b}));
+  if (chunk_size % b == 0) {
+    TROProtection::ProcessStream(source, dest, size, action);
+    return;
+  }
+  // The same walk as the base, with chunks cut to whole blocks.
+  if (!dest) dest = source;
+  const std::size_t chunk = chunk_size / b * b;
+  StartAction(action);
+  struct Finish {
+    TROCipher& self;
+    TROProtectionAction action;
+    bool done = false;
+    ~Finish() {
+      if (!done) {
+        try {
+          self.FinishAction(action);
+        } catch (...) {  // the error that is already travelling wins
+        }
+      }
+    }
+  } finish{*this, action};
+  auto buffer = std::make_unique<std::uint8_t[]>(chunk);
+  std::int64_t source_at = source->Position();
+  std::int64_t dest_at = dest->Position();
+  while (size > 0) {
+    source->SetPosition(source_at);
+    const std::size_t n = source->Read(buffer.get(), std::min<std::size_t>(chunk, std::size_t(size)));
+    source_at = source->Position();
+    if (n == 0) break;
+    ProcessChunk(buffer.get(), n, action);
+    if (action != actCalculate) {
+      dest->SetPosition(dest_at);
+      dest->WriteBuffer(buffer.get(), n);
+      dest_at = dest->Position();
+    }
+    size -= std::int64_t(n);
+  }
+  secure_fill(buffer.get(), 0, chunk);
+  finish.done = true;
+  FinishAction(action);
+}
+
+}  // namespace rpc

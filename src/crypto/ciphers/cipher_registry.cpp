@@ -1,0 +1,85 @@
+// The one list of cipher classes. A new algorithm family adds its header and one line per
+// class to initial_entries(), in catalogue order.
+#include "crypto/ciphers/cipher_registry.h"
+
+#include <algorithm>
+
+#include "crypto/ciphers/cipher_blowfish.h"
+#include "crypto/ciphers/cipher_des.h"
+#include "crypto/ciphers/cipher_rijndael.h"
+#include "crypto/ciphers/cipher_texts.h"
+#include "crypto/ciphers/cipher_twofish.h"
+
+namespace rpc {
+
+namespace {
+
+constexpr std::string_view desx_note = "DESX is a registered trademark of RSA Data Security, Inc.";
+
+std::vector<CipherListEntry> initial_entries() {
+  return {
+      cipher_entry<TROCipher_Blowfish>(),
+      cipher_entry<TROCipher_Twofish>(),
+      cipher_entry<TROCipher_Rijndael>(),
+      cipher_entry<TROCipher_1DES>("DES Single 8byte"),
+      cipher_entry<TROCipher_2DES>("DES Double 8byte"),
+      cipher_entry<TROCipher_3DES>("DES Triple 8byte"),
+      cipher_entry<TROCipher_2DDES>("DES Double 16byte"),
+      cipher_entry<TROCipher_3DDES>("DES Triple 16byte"),
+      cipher_entry<TROCipher_3TDES>("DES Triple 24byte"),
+      cipher_entry<TROCipher_DESX>("DESX", desx_note),
+  };
+}
+
+std::vector<CipherListEntry>& entries() {
+  static std::vector<CipherListEntry> list = initial_entries();
+  return list;
+}
+
+}  // namespace
+
+std::string_view CipherListEntry::DisplayName() const {
+  return std::string_view(listed).substr(0, listed.find('='));
+}
+
+std::string_view CipherListEntry::Note() const {
+  const std::size_t eq = listed.find('=');
+  return eq == std::string::npos ? std::string_view() : std::string_view(listed).substr(eq + 1);
+}
+
+std::string DefaultCipherName(std::string_view class_name) {
+  if (class_name.starts_with('T')) class_name.remove_prefix(1);
+  const std::size_t underscore = class_name.find('_');
+  if (underscore != std::string_view::npos) class_name.remove_prefix(underscore + 1);
+  return std::string(class_name);
+}
+
+std::vector<CipherListEntry> CipherList() { return entries(); }
+
+void RegisterCipher(CipherListEntry entry) {
+  auto& list = entries();
+  auto same = std::find_if(list.begin(), list.end(),
+                           [&](const CipherListEntry& e) { return e.cipher_class == entry.cipher_class; });
+  if (same != list.end())
+    *same = std::move(entry);
+  else
+    list.push_back(std::move(entry));
+}
+
+void UnregisterCipher(const TClass& cipher_class) {
+  std::erase_if(entries(), [&](const CipherListEntry& e) { return e.cipher_class == &cipher_class; });
+}
+
+const CipherListEntry* FindCipher(std::string_view name) {
+  for (const CipherListEntry& e : entries())
+    if (SameTextAscii(e.cipher_class->ClassName(), name) || SameTextAscii(e.DisplayName(), name)) return &e;
+  return nullptr;
+}
+
+RefPtr<TROCipher> MakeCipher(std::string_view name) {
+  const CipherListEntry* entry = FindCipher(name);
+  if (!entry) throw EROCipherException(0, format(cipher_texts::unknown_cipher, {name}));
+  return entry->create();
+}
+
+}  // namespace rpc
