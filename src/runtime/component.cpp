@@ -81,6 +81,13 @@ void TComponent::Notification(TComponent*, TOperation) {}
 
 void TComponent::insert_component(TComponent* child) { m_components.push_back(child); }
 
+TComponent& TComponent::InsertComponent(std::unique_ptr<TComponent> component) {
+  if (component->m_owner) component->m_owner->remove_component(component.get());
+  component->m_owner = this;
+  insert_component(component.get());
+  return *component.release();
+}
+
 void TComponent::remove_component(TComponent* child) {
   std::erase(m_components, child);
   Notification(child, TOperation::opRemove);

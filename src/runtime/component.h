@@ -55,6 +55,9 @@ public:
   void SetDesigning(bool designing);
   virtual void Loaded() { m_state &= static_cast<std::uint8_t>(~csLoading); }
 
+  // Takes a component made without an owner; this component frees it from now on.
+  TComponent& InsertComponent(std::unique_ptr<TComponent> component);
+
   // Asks to be told (Notification with opRemove) when `component` is freed; mutual.
   void FreeNotification(TComponent* component);
   void RemoveFreeNotification(TComponent* component);

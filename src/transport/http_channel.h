@@ -1,0 +1,89 @@
+// The HTTP channel: one POST per exchange to the target URL, the reply body as the response.
+// It speaks to the internet-client layer (transport/http) the way that layer's platform API is
+// spoken to; the status handling, the certificate and authentication decisions, the error texts
+// and the progress reports live here, one piece of code for every backend of the layer.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "transport/http/http_client.h"
+#include "transport/transport_channel.h"
+
+namespace rpc {
+
+class TLogin : public TPersistent {
+  RPC_CLASS(TLogin)
+public:
+  std::string Username;
+  std::string Password;
+  void Assign(const TPersistent* Source) override;
+};
+
+class TROWinInetHTTPChannel : public TROTransportChannel, public virtual IROWebTransport {
+  RPC_CLASS(TROWinInetHTTPChannel)
+public:
+  static constexpr std::int32_t default_request_timeout = 600000;
+
+  explicit TROWinInetHTTPChannel(TComponent* AOwner = nullptr);
+  ~TROWinInetHTTPChannel() override;
+
+  TObject* TransportInstance() override { return this; }
+
+  std::string TargetURL() override { return m_target_url; }
+  // Splits the URL at once; a URL that is no http or https address raises "Invalid URL format",
+  // and the text is kept while the previous address stays in use.
+  void SetTargetURL(std::string_view aValue) override;
+  std::string UserAgent() override { return m_user_agent; }
+  void SetUserAgent(std::string_view aValue) override;
+  // Header lines for the next request, separated by CR LF.
+  void SetHeader(std::string_view aName, std::string_view aValue) override;
+  std::string GetHeader(std::string_view) override { return {}; }
+  std::string ContentType() override { return GetHeader("Content-Type"); }
+  void SetContentType(std::string_view aValue) override { SetHeader("Content-Type", aValue); }
+
+  const std::string& PendingHeaders() const { return m_pending_headers; }
+  bool Connected() const { return m_connection != nullptr; }
+  void SetConnected(bool aValue);
+  bool KeepConnection() const { return m_keep_connection; }
+  void SetKeepConnection(bool aValue) { m_keep_connection = aValue; }
+  bool StoreConnected() const { return m_store_connected; }
+  void SetStoreConnected(bool aValue) { m_store_connected = aValue; }
+  TLogin& Login() const { return *m_login; }
+  void SetLogin(const TLogin& aValue) { m_login->Assign(&aValue); }
+  std::int32_t RequestTimeout() const { return m_request_timeout; }
+  void SetRequestTimeout(std::int32_t aValue) { m_request_timeout = aValue; }
+  bool CertificateErrorsAccepted() const { return m_certificate_errors_accepted; }
+  // Largest reply body accepted; a longer one fails instead of filling memory.
+  std::uint32_t MaxReplySize() const { return m_max_reply_size; }
+  void SetMaxReplySize(std::uint32_t aValue) { m_max_reply_size = aValue; }
+
+  std::function<void(TROWinInetHTTPChannel& Sender)> AfterConnect;
+
+protected:
+  void ExchangeStreams(TStream& aRequest, TStream& aResponse) override;
+  void ApplyServerLocator(TROServerLocator& aLocator) override;
+
+private:
+  InternetHandle send_request(TStream& aRequest);
+  std::uint32_t handle_certificate_error(InternetObject* request, std::uint32_t error);
+  void read_response(InternetObject* request, TStream& aResponse);
+
+  std::string m_user_agent = "Vantorel SDK";
+  std::string m_target_url;
+  bool m_store_connected = false;
+  bool m_keep_connection = false;
+  std::string m_pending_headers;
+  InternetHandle m_session;
+  InternetHandle m_connection;
+  std::int32_t m_scheme = 0;
+  std::string m_host;
+  std::string m_path;
+  std::uint16_t m_port = 0;
+  std::unique_ptr<TLogin> m_login;
+  bool m_certificate_errors_accepted = false;
+  std::int32_t m_request_timeout = default_request_timeout;
+  std::uint32_t m_max_reply_size = default_max_reply_size;
+};
+
+}  // namespace rpc

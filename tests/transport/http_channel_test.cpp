@@ -1,0 +1,138 @@
+#include "transport/http_channel.h"
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "runtime/stream.h"
+#include "support/expect_raises.h"
+#include "transport/http/http_test_server.h"
+
+namespace rpc::test {
+
+namespace {
+
+class HttpChannelTest : public ::testing::Test {
+protected:
+  void SetUp() override { clear_proxy_environment(); }
+
+  TROWinInetHTTPChannel channel;
+  TMemoryStream request{std::string_view("RO107 binary request body")};
+  TMemoryStream response;
+
+  std::string failure() {
+    try {
+      channel.Dispatch(request, response);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "no failure";
+  }
+};
+
+}  // namespace
+
+TEST_F(HttpChannelTest, TargetURLIsSplitWhenSet) {
+  channel.SetTargetURL("http://127.0.0.1:1/BIN");
+  expect_raises<EROException>([&] { channel.SetTargetURL("ftp://host/x"); }, "Invalid URL format");
+  EXPECT_EQ(channel.TargetURL(), "ftp://host/x");  // kept, while the old address stays in use
+  expect_raises<EROException>([&] { channel.SetTargetURL("not a url"); }, "Invalid URL format");
+  channel.SetTargetURL("");
+  expect_raises<EROException>([&] { channel.Dispatch(request, response); }, "Unspecified TargetURL");
+  EXPECT_FALSE(channel.Busy());
+}
+
+TEST_F(HttpChannelTest, RequestCarriesExactlyItsHeadersAndBody) {
+  HttpTestServer server;  // answers with the raw request it received
+  channel.SetTargetURL(server.url("/BIN"));
+  channel.SetUserAgent("Vantorel SDK");
+  channel.SetContentType("application/binary");
+  channel.SetHeader("X-A", "1");
+  EXPECT_EQ(channel.PendingHeaders(), "Content-Type: application/binary\r\nX-A: 1");
+  channel.Dispatch(request, response);
+  EXPECT_EQ(channel.PendingHeaders(), "");
+  EXPECT_FALSE(channel.Connected());
+  const std::string raw = response.ToString();
+  const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+  EXPECT_EQ(head.substr(0, head.find("\r\n")), "POST /BIN HTTP/1.1");
+  for (const char* line : {"\r\nAccept: application/octet-stream", "\r\nUser-Agent: Vantorel SDK",
+                           "\r\nContent-Type: application/binary", "\r\nX-A: 1", "\r\nContent-Length: 25"})
+    EXPECT_NE(head.find(line), std::string::npos) << line << " missing in\n" << head;
+  EXPECT_EQ(head.find("Expect"), std::string::npos);
+  EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), request.ToString());
+}
+
+TEST_F(HttpChannelTest, StatusesAndProgress) {
+  {
+    HttpTestServer server({"--reply", "HTTP/1.1 404 Not Found\\r\\nContent-Length: 3\\r\\n\\r\\nnop"});
+    channel.SetTargetURL(server.url());
+    EXPECT_EQ(failure(), "Not Found (404)");
+  }
+  {
+    HttpTestServer server({"--reply", "HTTP/1.1 302 Found\\r\\nLocation: /x\\r\\nContent-Length: 0\\r\\n\\r\\n"});
+    channel.SetTargetURL(server.url());
+    EXPECT_EQ(failure(), "Found (302)");
+  }
+  {
+    HttpTestServer server({"--reply", "HTTP/1.1 500 Internal Server Error\\r\\nContent-Length: 5\\r\\n\\r\\nerror"});
+    channel.SetTargetURL(server.url());
+    channel.Dispatch(request, response);
+    EXPECT_EQ(response.ToString(), "error");  // the message layer reads the server's error from it
+  }
+  {
+    const std::string body(40, 'r');
+    HttpTestServer server({"--reply", "HTTP/1.1 200 OK\\r\\nContent-Length: 40\\r\\n\\r\\n" + body});
+    channel.SetTargetURL(server.url());
+    TMemoryStream hundred(std::string(100, 'q'));
+    std::vector<std::string> progress;
+    channel.OnProgress = [&](TObject&, TProgressType t, TProgressDirection d, std::int32_t done, std::int32_t total) {
+      progress.push_back(std::to_string(t) + "," + std::to_string(d) + "," + std::to_string(done) + "," +
+                         std::to_string(total));
+    };
+    TMemoryStream reply;
+    channel.Dispatch(hundred, reply);
+    EXPECT_EQ(reply.ToString(), body);
+    EXPECT_EQ(progress, (std::vector<std::string>{"1,1,0,100", "3,1,0,100", "1,2,0,40", "2,2,40,40", "2,2,40,40",
+                                                  "3,2,0,0"}));
+  }
+}
+
+TEST_F(HttpChannelTest, TransportFailuresHaveClearMessages) {
+  {
+    HttpTestServer server({"--reply", "HTTP/1.1 200 OK\\r\\n\\r\\n", "--then", "hang"});
+    channel.SetTargetURL(server.url());
+    channel.SetRequestTimeout(300);
+    const std::string text = failure();
+    EXPECT_NE(text, "no failure");
+    EXPECT_FALSE(text.empty());
+  }
+  {
+    HttpTestServer server({"--reply", "", "--then", "close"});
+    channel.SetTargetURL(server.url());
+    EXPECT_EQ(failure().empty(), false);
+  }
+  channel.SetTargetURL("http://127.0.0.1:1/BIN");
+  const std::string refused = failure();
+  EXPECT_NE(refused, "no failure");
+  EXPECT_FALSE(refused.empty());
+  EXPECT_FALSE(channel.Connected());
+  EXPECT_FALSE(channel.Busy());
+}
+
+TEST_F(HttpChannelTest, CredentialsAreSentWhenTheServerAsks) {
+  HttpTestServer server({"--user", "op:secret"});
+  channel.SetTargetURL(server.url());
+  channel.Login().Username = "op";
+  channel.Login().Password = "secret";
+  channel.Dispatch(request, response);
+  EXPECT_NE(response.ToString().find("Authorization: Basic b3A6c2VjcmV0"), std::string::npos);
+}
+
+TEST_F(HttpChannelTest, ReplyLargerThanTheLimitFails) {
+  const std::string body(5000, 'b');
+  HttpTestServer server({"--reply", "HTTP/1.1 200 OK\\r\\nContent-Length: 5000\\r\\n\\r\\n" + body});
+  channel.SetTargetURL(server.url());
+  channel.SetMaxReplySize(1000);
+  EXPECT_NE(failure(), "no failure");
+}
+
+}  // namespace rpc::test
