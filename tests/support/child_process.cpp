@@ -62,6 +62,19 @@ int ChildProcess::stop() {
   return m_status;
 }
 
+std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+  if (m_pid <= 0) return m_status;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      return m_status;
+    }
+    usleep(5000);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
 std::string ChildProcess::read_line(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {

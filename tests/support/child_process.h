@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ public:
 
   // Stops the program now; returns its wait status.
   int stop();
+
+  // Waits for the program to end by itself and returns its wait status; nothing when it is still
+  // running after `timeout` (it is left running).
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 
 private:
   pid_t m_pid = -1;

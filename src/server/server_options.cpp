@@ -1,0 +1,112 @@
+#include "server/server_options.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace rpc {
+
+namespace {
+
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value_name;  // empty for a switch
+  std::string_view help;
+  std::function<void(ServerOptions&, std::string_view)> apply;  // unset for --help / --version
+};
+
+bool is_plain_text(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+  return !text.empty();
+}
+
+int parse_port(std::string_view text) {
+  int port = 0;
+  if (text.empty() || text.size() > 5) throw OptionError("--port needs a number from 0 to 65535");
+  for (const char c : text) {
+    if (c < '0' || c > '9') throw OptionError("--port needs a number from 0 to 65535");
+    port = port * 10 + (c - '0');
+  }
+  if (port > 65535) throw OptionError("--port needs a number from 0 to 65535");
+  return port;
+}
+
+const std::vector<OptionSpec>& option_table() {
+  static const std::vector<OptionSpec> table{
+      {"--host", "HOST", "address to listen on (default 127.0.0.1)",
+       [](ServerOptions& o, std::string_view v) {
+         if (!is_plain_text(v)) throw OptionError("--host needs an address");
+         o.host = v;
+       }},
+      {"--port", "PORT", "port to listen on, 0 for any free port (default 9300)",
+       [](ServerOptions& o, std::string_view v) { o.port = parse_port(v); }},
+      {"--path", "PATH", "path of the service (default /BIN)",
+       [](ServerOptions& o, std::string_view v) {
+         if (!is_plain_text(v) || v.front() != '/') throw OptionError("--path needs a path beginning with /");
+         o.path = v;
+       }},
+      {"--help", "", "print this text and exit", {}},
+      {"--version", "", "print the version and exit", {}},
+  };
+  return table;
+}
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& spec : option_table())
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+}  // namespace
+
+ServerAction parse_server_options(std::span<const std::string_view> args, ServerOptions& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view name = args[i];
+    std::optional<std::string_view> value;
+    if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    if (!name.starts_with("--")) throw OptionError("unexpected argument " + std::string(args[i]));
+    const OptionSpec* spec = find_option(name);
+    if (!spec) throw OptionError("unknown option " + std::string(name));
+    if (spec->value_name.empty()) {
+      if (value) throw OptionError(std::string(name) + " takes no value");
+      if (name == "--help") return ServerAction::help;
+      if (name == "--version") return ServerAction::version;
+      continue;
+    }
+    if (!value) {
+      if (i + 1 == args.size()) throw OptionError(std::string(name) + " needs a value");
+      value = args[++i];
+    }
+    spec->apply(options, *value);
+  }
+  return ServerAction::serve;
+}
+
+std::string server_usage_text() {
+  std::string text =
+      "usage: dovranex-server [options]\n"
+      "\n"
+      "Emulates the Dovranex command service: answers ExecuteCommand requests with True and\n"
+      "prints each command received on a line of its own.\n"
+      "\n"
+      "options:\n";
+  for (const OptionSpec& spec : option_table()) {
+    std::string left = "  " + std::string(spec.name);
+    if (!spec.value_name.empty()) left += " " + std::string(spec.value_name);
+    left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
+    text += left + std::string(spec.help) + "\n";
+  }
+  return text;
+}
+
+std::string listening_url(const std::string& host, int port, const std::string& path) {
+  const bool ipv6 = host.find(':') != std::string::npos;
+  return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + path;
+}
+
+}  // namespace rpc
