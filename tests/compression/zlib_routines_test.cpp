@@ -28,6 +28,7 @@ TEST(CompressStream, EveryLevelCodeMakesAStreamAnotherZlibInflates) {
   for (const Case c : {Case{0, 0x01, true}, Case{1, 0x01, false}, Case{2, 0x9C, false}, Case{3, 0xDA, false}}) {
     SCOPED_TRACE(c.code);
     const std::string compressed = test::compress(data, c.code);
+    EXPECT_TRUE(test::compress(data, c.code, test::Destination::other) == compressed);
     ASSERT_GT(compressed.size(), 3u);
     EXPECT_EQ(static_cast<std::uint8_t>(compressed[0]), 0x78);
     EXPECT_EQ(static_cast<std::uint8_t>(compressed[1]), c.flags);
@@ -72,7 +73,8 @@ TEST(DecompressStream, InflatesWhatAnotherZlibDeflated) {
   const std::string data = sample();
   for (int level : {0, 1, 6, 9}) {
     SCOPED_TRACE(level);
-    EXPECT_TRUE(test::decompress(test::python_deflate(data, level)) == data);
+    const std::string compressed = test::python_deflate(data, level);
+    for (const auto kind : test::destinations) EXPECT_TRUE(test::decompress(compressed, kind) == data);
   }
 }
 
@@ -99,29 +101,53 @@ TEST(DecompressStream, FaultyInputRaisesZlibsText) {
       // Asks for a preset dictionary, which nothing here can supply.
       {"dictionary", std::string("\x78\xBB\x12\x34\x56\x78\x4B\x04\x00", 9), "need dictionary"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_raises_exactly<EZCompressionError>([&] { test::decompress(c.input); }, c.text);
+  for (const Case& c : cases)
+    for (const auto kind : test::destinations) {
+      SCOPED_TRACE(c.name);
+      expect_raises_exactly<EZCompressionError>([&] { test::decompress(c.input, kind); }, c.text);
+    }
+}
+
+TEST(DecompressStream, WritesAtTheDestinationPosition) {
+  const std::string compressed = test::compress("abc", level_code_default);
+  TMemoryStream inside(std::string_view("0123456789"));
+  inside.SetPosition(2);
+  TMemoryStream appended(std::string_view("head"));
+  appended.SetPosition(4);
+  for (TMemoryStream* destination : {&inside, &appended}) {
+    TMemoryStream source(compressed);
+    DecompressStream(source, *destination);
   }
+  EXPECT_EQ(inside.ToString(), "01abc56789");
+  EXPECT_EQ(inside.Position(), 5);
+  EXPECT_EQ(appended.ToString(), "headabc");
+  EXPECT_EQ(appended.Position(), 7);
 }
 
 TEST(DecompressStream, KeepsWhatWasWrittenBeforeAFailure) {
   const std::string data = test::log_text(1 << 20);
   const std::string good = test::compress(data, level_code_default);
   TMemoryStream source(std::string_view(good).substr(0, good.size() - 10));
-  TMemoryStream destination;
-  expect_raises<EZCompressionError>([&] { DecompressStream(source, destination); }, "buffer error");
-  const std::string written = destination.ToString();
-  EXPECT_GT(written.size(), data.size() / 2);
-  EXPECT_TRUE(data.compare(0, written.size(), written) == 0);
+  TMemoryStream memory;
+  test::ForwardingStream other;
+  for (TStream* destination : std::initializer_list<TStream*>{&memory, &other}) {
+    source.SetPosition(0);
+    expect_raises<EZCompressionError>([&] { DecompressStream(source, *destination); }, "buffer error");
+  }
+  for (const std::string& written : {memory.ToString(), other.ToString()}) {
+    EXPECT_GT(written.size(), data.size() / 2);
+    EXPECT_TRUE(data.compare(0, written.size(), written) == 0);
+  }
+  EXPECT_EQ(memory.Position(), memory.Size());
 }
 
 TEST(DecompressStream, IgnoresBytesAfterTheEndOfTheData) {
   const std::string data = sample();
-  for (const std::string& after : {std::string("x"), test::noise(100000, 5), test::compress("more", 2)}) {
-    SCOPED_TRACE(after.size());
-    EXPECT_TRUE(test::decompress(test::compress(data, level_code_default) + after) == data);
-  }
+  for (const std::string& after : {std::string("x"), test::noise(100000, 5), test::compress("more", 2)})
+    for (const auto kind : test::destinations) {
+      SCOPED_TRACE(after.size());
+      EXPECT_TRUE(test::decompress(test::compress(data, level_code_default) + after, kind) == data);
+    }
 }
 
 // Raw deflate of `data` ended by a sync flush, which leaves the stream on a byte boundary.
@@ -167,7 +193,7 @@ TEST(DecompressStream, OutputFilledExactlyAtTheEndOfAnInputChunk) {
   const uLong check = adler32(1, reinterpret_cast<const Bytef*>(expected.data()), static_cast<uInt>(expected.size()));
   for (int shift : {24, 16, 8, 0}) stream += static_cast<char>((check >> shift) & 0xFF);
 
-  EXPECT_TRUE(test::decompress(stream) == expected);
+  for (const auto kind : test::destinations) EXPECT_TRUE(test::decompress(stream, kind) == expected);
 }
 
 TEST(DecompressStream, OutputLimitStopsABombEarly) {
@@ -176,22 +202,22 @@ TEST(DecompressStream, OutputLimitStopsABombEarly) {
   TMemoryStream bomb;
   CompressStream(zeros, bomb, level_code_best);
   ASSERT_LT(bomb.Size(), 100000);
-  bomb.SetPosition(0);
-  TMemoryStream destination;
-  expect_raises_exactly<EZCompressionError>([&] { DecompressStream(bomb, destination, 1 << 20); },
-                                            "Decompressed data exceeds the limit of 1048576 bytes");
-  EXPECT_LE(destination.Size(), 1 << 20);
+  TMemoryStream memory;
+  test::ForwardingStream other;
+  for (TStream* destination : std::initializer_list<TStream*>{&memory, &other}) {
+    bomb.SetPosition(0);
+    expect_raises_exactly<EZCompressionError>([&] { DecompressStream(bomb, *destination, 1 << 20); },
+                                              "Decompressed data exceeds the limit of 1048576 bytes");
+    EXPECT_LE(destination->Size(), 1 << 20);
+  }
 
   // Output of exactly the limit passes; one byte more does not.
   const std::string small = test::compress(std::string(100000, 'z'), level_code_default);
-  TMemoryStream exact_source(small);
-  TMemoryStream exact;
-  DecompressStream(exact_source, exact, 100000);
-  EXPECT_EQ(exact.Size(), 100000);
-  TMemoryStream over_source(small);
-  TMemoryStream over;
-  expect_raises<EZCompressionError>([&] { DecompressStream(over_source, over, 99999); },
-                                    "Decompressed data exceeds the limit of 99999 bytes");
+  for (const auto kind : test::destinations) {
+    EXPECT_EQ(test::decompress(small, kind, 100000).size(), 100000u);
+    expect_raises<EZCompressionError>([&] { test::decompress(small, kind, 99999); },
+                                      "Decompressed data exceeds the limit of 99999 bytes");
+  }
 }
 
 }  // namespace

@@ -111,17 +111,32 @@ std::string python_deflate(std::string_view data, int level) {
                     data);
 }
 
-std::string compress(std::string_view data, int level_code) {
-  TMemoryStream source(data);
-  TMemoryStream destination;
+std::string compress(std::string_view data, int level_code, Destination kind) {
+  if (kind == Destination::memory) {
+    TMemoryStream source(data);
+    TMemoryStream destination;
+    CompressStream(source, destination, level_code);
+    EXPECT_EQ(source.Position(), source.Size());
+    EXPECT_EQ(destination.Position(), destination.Size());
+    return destination.ToString();
+  }
+  ForwardingStream source(data);
+  ForwardingStream destination;
   CompressStream(source, destination, level_code);
   return destination.ToString();
 }
 
-std::string decompress(std::string_view compressed) {
+std::string decompress(std::string_view compressed, Destination kind, std::uint64_t output_limit) {
   TMemoryStream source(compressed);
-  TMemoryStream destination;
-  DecompressStream(source, destination);
+  if (kind == Destination::memory) {
+    TMemoryStream destination;
+    DecompressStream(source, destination, output_limit);
+    EXPECT_EQ(destination.Position(), destination.Size());
+    return destination.ToString();
+  }
+  ForwardingStream other_source(compressed);
+  ForwardingStream destination;
+  DecompressStream(other_source, destination, output_limit);
   return destination.ToString();
 }
 

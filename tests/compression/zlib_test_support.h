@@ -18,9 +18,14 @@ std::string noise(std::size_t size, std::uint32_t seed);
 std::string python_inflate(std::string_view compressed);
 std::string python_deflate(std::string_view data, int level);
 
-// Our routines over strings.
-std::string compress(std::string_view data, int level_code);
-std::string decompress(std::string_view compressed);
+// Our routines over strings. They use a memory stream's block directly and any other stream
+// through reads and writes of their own chunks: `Destination` picks which of the two ways is
+// tested (for the source as well).
+enum class Destination { memory, other };
+inline constexpr Destination destinations[] = {Destination::memory, Destination::other};
+std::string compress(std::string_view data, int level_code, Destination kind = Destination::memory);
+std::string decompress(std::string_view compressed, Destination kind = Destination::memory,
+                       std::uint64_t output_limit = UINT64_MAX);
 
 // A stream of `size` zero bytes that holds none of them in memory.
 class ZeroStream : public TStream {
@@ -33,6 +38,20 @@ public:
 private:
   std::int64_t m_size;
   std::int64_t m_position = 0;
+};
+
+// Passes everything on to a memory stream, without being one.
+class ForwardingStream : public TStream {
+public:
+  ForwardingStream() = default;
+  explicit ForwardingStream(std::string_view bytes) : m_inner(bytes) {}
+  std::size_t Read(void* buffer, std::size_t count) override { return m_inner.Read(buffer, count); }
+  std::size_t Write(const void* buffer, std::size_t count) override { return m_inner.Write(buffer, count); }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return m_inner.Seek(offset, origin); }
+  std::string ToString() const { return m_inner.ToString(); }
+
+private:
+  TMemoryStream m_inner;
 };
 
 // A memory stream that takes at most `capacity` bytes in all, like a full disk.
