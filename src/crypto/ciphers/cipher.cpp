@@ -24,6 +24,7 @@ std::size_t aligned(std::size_t n) { return (n + buffer_alignment - 1) / buffer_
 }  // namespace
 
 void secure_fill(void* data, std::uint8_t value, std::size_t size) {
+  if (size == 0) return;
   std::memset(data, value, size);
   // The barrier tells the compiler the bytes are read afterwards, so the stores stay.
   asm volatile("" : : "r"(data) : "memory");

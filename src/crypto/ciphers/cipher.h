@@ -174,6 +174,13 @@ private:
   std::uint8_t* m_context = nullptr;
 };
 
+// A cipher class as a value: a function that makes a new, uninitialised cipher of class C.
+using CipherFactory = RefPtr<TROCipher> (*)();
+template <class C>
+RefPtr<TROCipher> NewCipher() {
+  return RefPtr<TROCipher>(make_ref<C>());
+}
+
 // Makes a cipher of class C; a non-empty pass phrase initialises it with InitKey, and
 // `chained` is the protection that sees its data.
 template <class C>

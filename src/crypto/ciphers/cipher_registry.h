@@ -13,7 +13,7 @@ struct CipherListEntry {
   std::string listed;  // "DES Single 8byte=", "DESX=<note>"
   const TClass* cipher_class = nullptr;
   CipherSizes sizes;
-  RefPtr<TROCipher> (*create)() = nullptr;
+  CipherFactory create = nullptr;
 
   std::string_view DisplayName() const;
   std::string_view Note() const;
@@ -46,7 +46,7 @@ CipherListEntry cipher_entry(std::string_view display_name, std::string_view not
       display_name.empty() ? DefaultCipherName(e.cipher_class->ClassName()) : std::string(display_name);
   e.listed = name + "=" + std::string(note);
   e.sizes = C::sizes;
-  e.create = [] { return RefPtr<TROCipher>(make_ref<C>()); };
+  e.create = &NewCipher<C>;
   return e;
 }
 
