@@ -162,6 +162,33 @@ void TROTransportChannel::ProbeAllServers() {
   if (OnAfterProbingServers) OnAfterProbingServers(*this, probed, succeeded_disabled, failed_enabled);
 }
 
+void TROTransportChannel::SetProbeServers(bool aValue) {
+  if (ComponentState() & csLoading) {
+    m_loaded_probe_servers = aValue;
+    return;
+  }
+  if (aValue == m_probe_servers) return;
+  m_probe_servers = aValue;
+  if (ComponentState() & csDesigning) return;
+  if (aValue) {
+    m_probe_timer = std::make_unique<TTimer>();
+    m_probe_timer->OnTimer = [this](TTimer&) { ProbeAllServers(); };
+    m_probe_timer->SetInterval(m_probe_frequency);
+  } else {
+    m_probe_timer.reset();
+  }
+}
+
+void TROTransportChannel::SetProbeFrequency(std::uint32_t aValue) {
+  m_probe_frequency = aValue;
+  if (m_probe_timer) m_probe_timer->SetInterval(aValue);
+}
+
+void TROTransportChannel::Loaded() {
+  TROBaseConnection::Loaded();
+  SetProbeServers(m_loaded_probe_servers);
+}
+
 std::unique_ptr<TStream> TROTransportChannel::RetrieveServiceDescription() {
   TMemoryStream request(std::string_view("RODL"));
   auto response = std::make_unique<TMemoryStream>();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/transport_intf.h"
+#include "runtime/timer.h"
 #include "transport/base_connection.h"
 #include "transport/server_locator.h"
 
@@ -57,7 +58,17 @@ public:
   std::int32_t LoadBalancingIndex() const { return m_load_balancing_index; }
   std::int32_t FailoverIndex() const { return m_failover_index; }
   TROTransportChannel* ProbingChannel() const { return m_probing_channel; }
+
+  // Periodic probing of every locator, on a timer of the thread that owns the channel. While the
+  // channel is loading, the value waits for Loaded.
+  bool ProbeServers() const { return m_probe_servers; }
+  void SetProbeServers(bool aValue);
+  bool LoadedProbeServers() const { return m_loaded_probe_servers; }
+  // Milliseconds between probes; 0 never probes.
   std::uint32_t ProbeFrequency() const { return m_probe_frequency; }
+  void SetProbeFrequency(std::uint32_t aValue);
+  TTimer* ProbeTimer() const { return m_probe_timer.get(); }
+  void Loaded() override;
 
   TStreamDispatch OnSendStream;
   TStreamDispatch OnReceiveStream;
@@ -89,6 +100,9 @@ private:
   std::int32_t m_load_balancing_index = -1;
   std::int32_t m_failover_index = -1;
   TROTransportChannel* m_probing_channel = nullptr;  // owned as a component
+  std::unique_ptr<TTimer> m_probe_timer;             // exists while probing is on
+  bool m_probe_servers = false;
+  bool m_loaded_probe_servers = false;
   std::uint32_t m_probe_frequency = 60000;
 };
 

@@ -235,4 +235,33 @@ TEST_F(ChannelTest, ProbesCountAndSwitchLocators) {
   EXPECT_FALSE(channel.ServerLocators().Items(1).Enabled());
 }
 
+TEST_F(ChannelTest, PeriodicProbingRunsOnTheLoopAndWaitsForLoading) {
+  using namespace std::chrono_literals;
+  add_locators(false);
+  int rounds = 0;
+  channel.OnAfterProbingServers = [&](TROTransportChannel&, std::int32_t, std::int32_t, std::int32_t) { ++rounds; };
+  channel.SetProbeFrequency(5);
+  channel.SetProbeServers(true);
+  ASSERT_NE(channel.ProbeTimer(), nullptr);
+  EXPECT_EQ(channel.ProbeTimer()->Interval(), 5u);
+  run_for(80ms);
+  EXPECT_GE(rounds, 3);
+  channel.SetProbeServers(false);
+  EXPECT_EQ(channel.ProbeTimer(), nullptr);
+  const int stopped_at = rounds;
+  run_for(20ms);
+  EXPECT_EQ(rounds, stopped_at);
+
+  ScriptedChannel loading;
+  loading.BeginLoading();
+  loading.SetProbeServers(true);
+  EXPECT_FALSE(loading.ProbeServers());
+  EXPECT_TRUE(loading.LoadedProbeServers());
+  EXPECT_EQ(loading.ProbeTimer(), nullptr);
+  loading.Loaded();
+  EXPECT_TRUE(loading.ProbeServers());
+  EXPECT_NE(loading.ProbeTimer(), nullptr);
+  EXPECT_EQ(loading.ProbeTimer()->Interval(), 60000u);
+}
+
 }  // namespace rpc
