@@ -91,4 +91,13 @@ void run_for(std::chrono::milliseconds duration) {
   }
 }
 
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    run_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 }  // namespace rpc

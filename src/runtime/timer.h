@@ -40,6 +40,8 @@ private:
 int process_messages();
 // Runs the loop of this thread for `duration`, sleeping between ticks.
 void run_for(std::chrono::milliseconds duration);
+// Runs the loop until `done` holds or `limit` has passed; returns whether it holds.
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // What happens to an error that escapes a tick. By default its class name and message go to
 // standard error and the loop goes on.

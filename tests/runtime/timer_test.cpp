@@ -20,8 +20,7 @@ TEST(Timer, TicksOnlyWhileTheLoopRuns) {
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ticks, 0);  // nothing happens between loop runs
   EXPECT_EQ(process_messages(), 1);  // overdue ticks do not pile up
-  run_for(60ms);
-  EXPECT_GE(ticks, 3);
+  EXPECT_TRUE(run_until([&] { return ticks >= 3; }, 5s));
 
   const int before = ticks;
   timer.SetEnabled(false);
@@ -42,8 +41,7 @@ TEST(Timer, ErrorsOfATickGoToTheApplicationHandlerAndTheLoopGoesOn) {
     ++ticks;
     throw EAbort("tick failed");
   };
-  run_for(30ms);
-  EXPECT_GE(ticks, 2);
+  EXPECT_TRUE(run_until([&] { return ticks >= 2; }, 5s));
   EXPECT_EQ(handled.size(), static_cast<std::size_t>(ticks));
   EXPECT_EQ(handled.front(), "EAbort: tick failed");
   set_application_exception_handler([](const Exception&) {});

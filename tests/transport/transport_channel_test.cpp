@@ -244,8 +244,7 @@ TEST_F(ChannelTest, PeriodicProbingRunsOnTheLoopAndWaitsForLoading) {
   channel.SetProbeServers(true);
   ASSERT_NE(channel.ProbeTimer(), nullptr);
   EXPECT_EQ(channel.ProbeTimer()->Interval(), 5u);
-  run_for(80ms);
-  EXPECT_GE(rounds, 3);
+  EXPECT_TRUE(run_until([&] { return rounds >= 3; }, 5s));
   channel.SetProbeServers(false);
   EXPECT_EQ(channel.ProbeTimer(), nullptr);
   const int stopped_at = rounds;
