@@ -8,6 +8,7 @@
 
 #include "crypto/formats/crypto_texts.h"
 #include "crypto/formats/string_format.h"
+#include "crypto/formats/wipe.h"
 
 namespace rpc {
 
@@ -19,10 +20,7 @@ public:
   ChunkBuffer() : m_data(std::make_unique<std::uint8_t[]>(TROProtection::chunk_size)) {}
   ChunkBuffer(const ChunkBuffer&) = delete;
   ChunkBuffer& operator=(const ChunkBuffer&) = delete;
-  ~ChunkBuffer() {
-    volatile std::uint8_t* p = m_data.get();
-    for (std::size_t i = 0; i < TROProtection::chunk_size; ++i) p[i] = 0;
-  }
+  ~ChunkBuffer() { secure_fill({m_data.get(), TROProtection::chunk_size}, 0); }
   std::uint8_t* get() { return m_data.get(); }
 
 private:
