@@ -37,9 +37,8 @@ constexpr std::array<std::uint16_t, 256> make_crc16_lsb_table(std::uint16_t refl
   return table;
 }
 
-// Sixteen tables for CRC-32: table[k][b] is the CRC of byte b followed by k zero bytes, so
-// sixteen input bytes are folded in with sixteen independent lookups.
-using Crc32Tables = std::array<std::array<std::uint32_t, 256>, 16>;
+// Eight tables for CRC-32: table[k][b] is the register for byte b followed by k zero bytes.
+using Crc32Tables = std::array<std::array<std::uint32_t, 256>, 8>;
 
 constexpr Crc32Tables make_crc32_tables() {
   Crc32Tables t{};
@@ -48,7 +47,7 @@ constexpr Crc32Tables make_crc32_tables() {
     for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     t[0][i] = crc;
   }
-  for (std::size_t k = 1; k < 16; ++k)
+  for (std::size_t k = 1; k < 8; ++k)
     for (std::size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   return t;
 }
@@ -143,24 +142,72 @@ void TROHash_CRC32::Init() {
   TROHash::Init();
 }
 
+namespace {
+
+// Slicing by eight: eight input bytes folded in with eight independent lookups.
+inline std::uint32_t crc32_word(std::uint32_t s, const std::uint8_t* p) {
+  const auto& t = crc32_tables;
+  const std::uint32_t a = s ^ load_le32(p);
+  const std::uint32_t b = load_le32(p + 4);
+  return t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^
+         t[3][b & 0xFF] ^ t[2][(b >> 8) & 0xFF] ^ t[1][(b >> 16) & 0xFF] ^ t[0][b >> 24];
+}
+
+inline std::uint32_t crc32_bytes(std::uint32_t s, const std::uint8_t* p, std::size_t n) {
+  for (; n >= 8; p += 8, n -= 8) s = crc32_word(s, p);
+  for (; n > 0; ++p, --n) s = (s >> 8) ^ crc32_tables[0][(s ^ *p) & 0xFF];
+  return s;
+}
+
+// a * b modulo the polynomial, both in the register's bit order (bit 31 is x^0).
+std::uint32_t crc32_multiply(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t m = 1u << 31; m != 0; m >>= 1) {
+    if (a & m) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+  return product;
+}
+
+// x^(8 * bytes) modulo the polynomial: what running `bytes` zero bytes multiplies a register by.
+std::uint32_t crc32_zeros_operator(std::uint64_t bytes) {
+  std::uint32_t power = 1u << 23;  // x^8
+  std::uint32_t result = 1u << 31;  // x^0
+  for (; bytes != 0; bytes >>= 1) {
+    if (bytes & 1) result = crc32_multiply(power, result);
+    power = crc32_multiply(power, power);
+  }
+  return result;
+}
+
+}  // namespace
+
+// A long buffer is cut into three parts whose registers are computed side by side (three
+// independent dependency chains keep the processor's load units busy), then joined: the
+// register over A then B is the register over A moved across |B| zero bytes, XOR the register
+// over B from zero.
 void TROHash_CRC32::Update(const void* data, std::int64_t size) {
   if (size <= 0) return;
   const auto* p = static_cast<const std::uint8_t*>(data);
   auto n = static_cast<std::size_t>(size);
   std::uint32_t s = state();
-  const auto& t = crc32_tables;
-  for (; n >= 16; p += 16, n -= 16) {
-    const std::uint32_t a = s ^ load_le32(p);
-    const std::uint32_t b = load_le32(p + 4);
-    const std::uint32_t c = load_le32(p + 8);
-    const std::uint32_t d = load_le32(p + 12);
-    s = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
-        t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-        t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
-        t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+  constexpr std::size_t min_part = 1024;
+  if (n >= 3 * min_part) {
+    const std::size_t part = n / 3 / 8 * 8;
+    const std::uint8_t* q = p + part;
+    const std::uint8_t* r = q + part;
+    std::uint32_t s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < part; i += 8) {
+      s = crc32_word(s, p + i);
+      s1 = crc32_word(s1, q + i);
+      s2 = crc32_word(s2, r + i);
+    }
+    const std::uint32_t shift = crc32_zeros_operator(part);
+    s = crc32_multiply(shift, crc32_multiply(shift, s) ^ s1) ^ s2;
+    p += 3 * part;
+    n -= 3 * part;
   }
-  for (; n > 0; ++p, --n) s = (s >> 8) ^ t[0][(s ^ *p) & 0xFF];
-  set_state(s);
+  set_state(crc32_bytes(s, p, n));
 }
 
 void TROHash_CRC32::Finish() {

@@ -2,6 +2,7 @@
 // registry, keyed hashing, the protection hooks, and the two hashes without a reference
 // (Sapphire, Square), which are checked for self-consistency and, for Square, its cipher.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -82,6 +83,26 @@ TEST(Checksums, Xor32OddUpdates) {
   hash->Update("abc", -1);
   hash->Finish();
   EXPECT_EQ(hex(hash->Digest()), "00000000");
+}
+
+// Long updates are cut into parts computed side by side and joined; zlib's CRC-32 is the
+// reference, on random data so that parts in the wrong order would show.
+TEST(Checksums, Crc32LongUpdatesAgreeWithZlib) {
+  auto hash = make_ref<TROHash_CRC32>();
+  for (std::size_t size : {3071, 3072, 3080, 10000, 100003}) {
+    SCOPED_TRACE(size);
+    const std::string data = random_bytes(size, static_cast<unsigned>(size));
+    const uLong reference = crc32(crc32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()),
+                                  static_cast<uInt>(data.size()));
+    const std::uint8_t expected[4] = {std::uint8_t(reference), std::uint8_t(reference >> 8),
+                                      std::uint8_t(reference >> 16), std::uint8_t(reference >> 24)};
+    EXPECT_EQ(digest_hex(*hash, data), hex(expected));
+    hash->Init();
+    hash->Update(data.data(), 7);  // the parts then start off a word boundary of the state
+    hash->Update(data.data() + 7, static_cast<std::int64_t>(size - 7));
+    hash->Finish();
+    EXPECT_EQ(hex(hash->Digest()), hex(expected));
+  }
 }
 
 TEST(HashRegistry, ListsTheCatalogue) {
