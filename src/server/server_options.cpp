@@ -9,7 +9,7 @@ namespace rpc {
 
 namespace {
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;
   std::string_view value_name;  // empty for a switch
   std::string_view help;
@@ -33,8 +33,8 @@ int parse_port(std::string_view text) {
   return port;
 }
 
-const std::vector<OptionSpec>& option_table() {
-  static const std::vector<OptionSpec> table{
+const std::vector<OptionRow>& option_table() {
+  static const std::vector<OptionRow> table{
       {"--host", "HOST", "address to listen on (default 127.0.0.1)",
        [](ServerOptions& o, std::string_view v) {
          if (!is_plain_text(v)) throw OptionError("--host needs an address");
@@ -53,9 +53,9 @@ const std::vector<OptionSpec>& option_table() {
   return table;
 }
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : option_table())
-    if (spec.name == name) return &spec;
+const OptionRow* find_option(std::string_view name) {
+  for (const OptionRow& row : option_table())
+    if (row.name == name) return &row;
   return nullptr;
 }
 
@@ -70,9 +70,9 @@ ServerAction parse_server_options(std::span<const std::string_view> args, Server
       name = name.substr(0, eq);
     }
     if (!name.starts_with("--")) throw OptionError("unexpected argument " + std::string(args[i]));
-    const OptionSpec* spec = find_option(name);
-    if (!spec) throw OptionError("unknown option " + std::string(name));
-    if (spec->value_name.empty()) {
+    const OptionRow* row = find_option(name);
+    if (!row) throw OptionError("unknown option " + std::string(name));
+    if (row->value_name.empty()) {
       if (value) throw OptionError(std::string(name) + " takes no value");
       if (name == "--help") return ServerAction::help;
       if (name == "--version") return ServerAction::version;
@@ -82,7 +82,7 @@ ServerAction parse_server_options(std::span<const std::string_view> args, Server
       if (i + 1 == args.size()) throw OptionError(std::string(name) + " needs a value");
       value = args[++i];
     }
-    spec->apply(options, *value);
+    row->apply(options, *value);
   }
   return ServerAction::serve;
 }
@@ -95,11 +95,11 @@ std::string server_usage_text() {
       "prints each command received on a line of its own.\n"
       "\n"
       "options:\n";
-  for (const OptionSpec& spec : option_table()) {
-    std::string left = "  " + std::string(spec.name);
-    if (!spec.value_name.empty()) left += " " + std::string(spec.value_name);
+  for (const OptionRow& row : option_table()) {
+    std::string left = "  " + std::string(row.name);
+    if (!row.value_name.empty()) left += " " + std::string(row.value_name);
     left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
-    text += left + std::string(spec.help) + "\n";
+    text += left + std::string(row.help) + "\n";
   }
   return text;
 }
