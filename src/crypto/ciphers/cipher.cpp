@@ -1,15 +1,13 @@
 #include "crypto/ciphers/cipher.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
+#include <iterator>
 #include <memory>
 #include <new>
 
 #include "crypto/ciphers/cipher_texts.h"
 #include "crypto/ciphers/cipher_words.h"
-#include "runtime/guid.h"
 
 namespace rpc {
 
@@ -23,11 +21,22 @@ std::size_t aligned(std::size_t n) { return (n + buffer_alignment - 1) / buffer_
 
 }  // namespace
 
-void secure_fill(void* data, std::uint8_t value, std::size_t size) {
-  if (size == 0) return;
-  std::memset(data, value, size);
-  // The barrier tells the compiler the bytes are read afterwards, so the stores stay.
-  asm volatile("" : : "r"(data) : "memory");
+namespace {
+constexpr std::string_view mode_names[] = {"cmChainedXor", "cmCBC",           "cmCFB8",   "cmOFB8",
+                                           "cmECB",        "cmChainedXorMAC", "cmCBCMAC", "cmCFB8MAC"};
+}  // namespace
+
+std::string_view CipherModeName(TROCipherMode mode) {
+  return mode < std::size(mode_names) ? mode_names[mode] : std::string_view();
+}
+
+bool CipherModeFromName(std::string_view name, TROCipherMode& mode) {
+  for (std::size_t i = 0; i < std::size(mode_names); ++i)
+    if (mode_names[i] == name) {
+      mode = TROCipherMode(i);
+      return true;
+    }
+  return false;
 }
 
 const TClass& EROCipherException::StaticClass() {
@@ -257,30 +266,10 @@ void TROCipher::DecryptBuffer(const void* source, void* dest, std::size_t size) 
   }
 }
 
-void TROCipher::random_feedback() {
-  // Time of day in milliseconds, mixed with bytes from the system's random source (which
-  // stands in for a performance counter), drives a small generator; no key material is used.
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::uint32_t seed =
-      std::uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + int(ms));
-  std::uint8_t random[4];
-  system_random_bytes(random);
-  seed ^= cipher_words::load_le32(random);
-  for (std::size_t i = 0; i < BlockSize(); ++i) {
-    seed = (seed & ~0xFFu) | ((seed ^ m_feedback[i]) & 0xFFu);
-    seed = seed * 134775813u + 1u;
-    m_feedback[i] = std::uint8_t(seed >> 24);
-  }
-}
-
 void TROCipher::StartAction(TROProtectionAction action) {
   check_initialized();
   if (action == actWipe)
-    random_feedback();
+    fill_wipe_random({m_feedback, BlockSize()});  // codes that can never be decoded
   else if (action != actCalculate)
     ResetFeedback();
   TROProtection::StartAction(action);
@@ -289,7 +278,7 @@ void TROCipher::StartAction(TROProtectionAction action) {
 void TROCipher::FinishAction(TROProtectionAction action) {
   TROProtection::FinishAction(action);
   if (action == actWipe)
-    random_feedback();
+    fill_wipe_random({m_feedback, BlockSize()});  // codes that can never be decoded
   else if (action != actCalculate)
     ResetFeedback();
 }

@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "crypto/formats/protection.h"
+#include "crypto/formats/wipe.h"
+#include "crypto/hashes/hash.h"
 #include "runtime/exception.h"
 #include "runtime/ref_counted.h"
 
 namespace rpc {
 
-class TClass;
-class TROHash;
 
 // Sizes in bytes, fixed per class and known before any instance exists.
 struct CipherSizes {
@@ -34,6 +34,11 @@ enum TROCipherMode : std::uint8_t {
   cmCBCMAC,         // cmCBC for its feedback only
   cmCFB8MAC,        // cmCFB8 for its feedback only
 };
+
+// The mode's name as the library spells it ("cmCBC"); CipherModeFromName is the reverse and
+// answers false for a name that is no mode.
+std::string_view CipherModeName(TROCipherMode mode);
+bool CipherModeFromName(std::string_view name, TROCipherMode& mode);
 
 // The cipher library's own error, outside the framework's EROException family.
 class EROCipherException : public Exception {
@@ -157,7 +162,6 @@ protected:
 
 private:
   void check_initialized() const;
-  void random_feedback();
   void code_ecb(const std::uint8_t* in, std::uint8_t* out, std::size_t size, bool encrypt);
 
   CipherSizes m_sizes;
@@ -191,8 +195,10 @@ RefPtr<C> CreateCipher(std::string_view pass_phrase = {}, RefPtr<TROProtection> 
   return cipher;
 }
 
-// Overwrites memory in a way the compiler may not drop as a dead store.
-void secure_fill(void* data, std::uint8_t value, std::size_t size);
+// secure_fill for raw memory of any word type (key schedules, words on the stack).
+inline void secure_fill(void* data, std::uint8_t value, std::size_t size) {
+  secure_fill(std::span<std::uint8_t>(static_cast<std::uint8_t*>(data), size), value);
+}
 
 // A fixed-size byte buffer for key material that wipes itself when it goes.
 template <std::size_t N>

@@ -7,25 +7,25 @@
 
 namespace rpc::cipher_words {
 
+// One 32-bit access each (a byte-wise store followed by a wider load would stall the
+// processor's store forwarding in the chaining loops).
 inline std::uint32_t load_le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return std::endian::native == std::endian::little ? v : __builtin_bswap32(v);
 }
 inline std::uint32_t load_be32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-         std::uint32_t(p[3]);
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return std::endian::native == std::endian::big ? v : __builtin_bswap32(v);
 }
 inline void store_le32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-  p[2] = std::uint8_t(v >> 16);
-  p[3] = std::uint8_t(v >> 24);
+  if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
 }
 inline void store_be32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
+  if constexpr (std::endian::native != std::endian::big) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
 }
 inline std::uint64_t load_be64(const std::uint8_t* p) {
   return std::uint64_t(load_be32(p)) << 32 | load_be32(p + 4);
@@ -43,15 +43,16 @@ inline std::uint8_t byte1(std::uint32_t v) { return std::uint8_t(v >> 8); }
 inline std::uint8_t byte2(std::uint32_t v) { return std::uint8_t(v >> 16); }
 inline std::uint8_t byte3(std::uint32_t v) { return std::uint8_t(v >> 24); }
 
-// out = a xor b over n bytes; any of the three may be the same buffer.
+// out = a xor b over n bytes; any of the three may be the same buffer. In 32-bit words, the
+// width the block algorithms store in.
 inline void xor_bytes(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t x, y;
+    std::memcpy(&x, a + i, 4);
+    std::memcpy(&y, b + i, 4);
     x ^= y;
-    std::memcpy(out + i, &x, 8);
+    std::memcpy(out + i, &x, 4);
   }
   for (; i < n; ++i) out[i] = std::uint8_t(a[i] ^ b[i]);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "crypto/envelope/lib_cipher.h"
 #include "crypto/formats/string_format.h"
 #include "support/expect_raises.h"
+#include "support/vector_file.h"
 
 namespace rpc {
 namespace {
@@ -83,6 +85,23 @@ TEST(Envelope, EveryMethodRoundTripsWithAndWithoutCompression) {
           }
           EXPECT_EQ(open(sealed, key), plain);
         }
+}
+
+// Envelopes built outside the library from reference block ciphers: among them 5000 bytes under
+// tetDES, coded as a 4096-byte chunk (170 blocks and a 16-byte tail) and a 904-byte chunk
+// (37 blocks and a 16-byte tail) with the feedback running on.
+TEST(Envelope, AgreesWithReferenceEnvelopes) {
+  const auto cases = test::read_vector_file("ciphers/envelope.vec", {{"Method", "KeyText", "In", "Out"}, {}});
+  for (const test::VectorCase& v : cases) {
+    SCOPED_TRACE(v.location());
+    const std::map<std::string, TROEncryptionMethod> methods = {
+        {"tetDES", tetDES}, {"tetBlowfish", tetBlowfish}, {"tetRijndael", tetRijndael}};
+    const std::string key = v.text("KeyText") == "-" ? std::string() : v.text("KeyText");
+    const std::vector<std::uint8_t> in = v.bytes("In"), out = v.bytes("Out");
+    const std::string plain(in.begin(), in.end()), sealed(out.begin(), out.end());
+    EXPECT_EQ(seal(plain, methods.at(v.text("Method")), false, key), sealed);
+    EXPECT_EQ(open(sealed, key), plain);
+  }
 }
 
 TEST(Envelope, EmptyInputGivesEmptyOutput) {

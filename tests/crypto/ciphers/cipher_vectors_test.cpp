@@ -1,0 +1,160 @@
+// The ciphers against vectors from independent implementations (vector files, each with its
+// source), and the library's own departures shown against the published algorithms.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crypto/ciphers/cipher.h"
+#include "crypto/ciphers/cipher_des.h"
+#include "crypto/ciphers/cipher_registry.h"
+#include "crypto/ciphers/cipher_rijndael.h"
+#include "crypto/ciphers/cipher_test_support.h"
+#include "crypto/ciphers/cipher_twofish.h"
+#include "support/vector_file.h"
+
+namespace rpc {
+namespace {
+
+using test::read_vector_file;
+using test::to_hex;
+using test::VectorCase;
+
+// The only difference to the library's classes is the one rule each departs in.
+class PublishedTwofish : public TROCipher_Twofish {
+public:
+  PublishedTwofish() : TROCipher_Twofish(OddSubkeyRule::published) {}
+};
+class StandardRijndael : public TROCipher_Rijndael {
+public:
+  StandardRijndael() : TROCipher_Rijndael(LongKeySchedule::published) {}
+};
+
+RefPtr<TROCipher> library_cipher(const VectorCase& v) {
+  const CipherListEntry* entry = FindCipher("TROCipher_" + v.text("Cipher"));
+  if (!entry) v.fail("no cipher " + v.text("Cipher"));
+  return entry->create();
+}
+
+// Keys the cipher, checks the vector when the case has one, and the block both ways.
+void check_block(TROCipher& cipher, const VectorCase& v) {
+  SCOPED_TRACE(v.location());
+  cipher.Init(v.bytes("Key"), {});
+  if (v.has("IV")) {
+    EXPECT_EQ(to_hex(cipher.InitVector()), v.text("IV"));
+  }
+  if (!v.has("In")) return;
+  std::vector<std::uint8_t> block = v.bytes("In");
+  ASSERT_EQ(block.size(), cipher.BlockSize());
+  cipher.EncryptBlock(block);
+  EXPECT_EQ(to_hex(block), v.text("Out"));
+  cipher.DecryptBlock(block);
+  EXPECT_EQ(to_hex(block), v.text("In"));
+}
+
+const test::VectorKeys block_keys{{"Cipher", "Key"}, {"In", "Out", "IV"}};
+
+TEST(CipherVectors, StandardAlgorithmsAgreeWithReferences) {
+  for (const char* file : {"ciphers/rijndael.vec", "ciphers/blowfish.vec", "ciphers/des.vec"})
+    for (const VectorCase& v : read_vector_file(file, block_keys)) check_block(*library_cipher(v), v);
+}
+
+TEST(CipherVectors, DesLanesAgreeWithTheirConstructionFromDes) {
+  for (const VectorCase& v : read_vector_file("ciphers/des_lanes.vec", block_keys))
+    check_block(*library_cipher(v), v);
+}
+
+// DESX: RSA's whitening around DES, with the post-whitening key derived from the two others.
+TEST(CipherVectors, DesxWhitening) {
+  for (const VectorCase& v : read_vector_file("ciphers/desx.vec", {{"Cipher", "Key", "Post", "In", "Out"}, {}})) {
+    SCOPED_TRACE(v.location());
+    const std::vector<std::uint8_t> key = v.bytes("Key");
+    std::uint8_t post[8];
+    TROCipher_DESX::DerivePostWhitening(key.data(), key.data() + 8, post);
+    EXPECT_EQ(to_hex(post), v.text("Post"));
+    auto cipher = make_ref<TROCipher_DESX>();
+    check_block(*cipher, v);
+  }
+}
+
+// Swapping the one rule where each class departs gives the published algorithm exactly.
+TEST(CipherVectors, PublishedRulesReproduceStandardVectors) {
+  for (const VectorCase& v : read_vector_file("ciphers/twofish_published.vec", block_keys))
+    check_block(*make_ref<PublishedTwofish>(), v);
+  for (const VectorCase& v : read_vector_file("ciphers/rijndael_standard_256.vec", block_keys))
+    check_block(*make_ref<StandardRijndael>(), v);
+  // Keys of up to 24 bytes never reach the departure.
+  for (const VectorCase& v : read_vector_file("ciphers/rijndael.vec", block_keys))
+    check_block(*make_ref<StandardRijndael>(), v);
+}
+
+TEST(CipherVectors, LibraryDeparturesGiveTheirOwnValues) {
+  const auto cases = read_vector_file("ciphers/library.vec", {{"Cipher", "Key"}, {"In", "Out", "IV", "Published"}});
+  for (const VectorCase& v : cases) {
+    check_block(*library_cipher(v), v);
+    if (v.has("Published")) {
+      auto published = make_ref<PublishedTwofish>();
+      published->Init(v.bytes("Key"), {});
+      std::vector<std::uint8_t> block = v.bytes("In");
+      published->EncryptBlock(block);
+      EXPECT_EQ(to_hex(block), v.text("Published")) << v.location();
+    }
+  }
+  // 32-byte keys: the library's schedule is not AES-256's.
+  auto standard = make_ref<StandardRijndael>();
+  standard->Init(test::from_hex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"), {});
+  EXPECT_EQ(to_hex(standard->InitVector()), "E999E41D4CA770DA5387117B5D8F57EE");
+}
+
+// Every mode over Rijndael, Blowfish and the 24-byte DES lanes, with and without a given vector,
+// for empty data, one byte, one block and blocks with a tail.
+TEST(CipherVectors, ChainingModes) {
+  const auto cases =
+      read_vector_file("ciphers/modes.vec", {{"Cipher", "Mode", "Key", "In", "Out", "Feedback"}, {"IV"}});
+  for (const VectorCase& v : cases) {
+    SCOPED_TRACE(v.location());
+    auto cipher = library_cipher(v);
+    TROCipherMode mode{};
+    ASSERT_TRUE(CipherModeFromName(v.text("Mode"), mode));
+    cipher->SetMode(mode);
+    cipher->Init(v.bytes("Key"), v.has("IV") ? v.bytes("IV") : std::vector<std::uint8_t>{});
+    const std::vector<std::uint8_t> in = v.bytes("In");
+    std::vector<std::uint8_t> out(in.size());
+    cipher->EncryptBuffer(in.data(), out.data(), in.size());
+    const bool mac = v.text("Mode").ends_with("MAC");
+    // A MAC mode writes nothing: the output buffer keeps what it held.
+    EXPECT_EQ(to_hex(out), mac ? std::string(2 * in.size(), '0') : v.text("Out"));
+    EXPECT_EQ(to_hex(cipher->Feedback()), v.text("Feedback"));
+
+    cipher->ResetFeedback();
+    std::vector<std::uint8_t> back = v.bytes("Out");
+    cipher->DecryptBuffer(back.data(), back.data(), back.size());
+    if (!mac) {
+      EXPECT_EQ(to_hex(back), v.text("In"));
+    }
+  }
+}
+
+TEST(CipherVectors, PassPhraseKeysAreRepeatable) {
+  auto a = CreateCipher<TROCipher_Rijndael>("broadcast playout");
+  auto b = CreateCipher<TROCipher_Rijndael>("broadcast playout");
+  auto c = CreateCipher<TROCipher_Rijndael>("broadcast playouT");
+  EXPECT_TRUE(a->HasFlag(TROCipher::flag_keyed_from_pass_phrase));
+  EXPECT_TRUE(a->Initialized());
+  EXPECT_EQ(to_hex(a->InitVector()), to_hex(b->InitVector()));
+  EXPECT_NE(to_hex(a->InitVector()), to_hex(c->InitVector()));
+  // The key is the RIPEMD-256 digest of the phrase: the same as giving those bytes to Init.
+  EXPECT_EQ(a->HashClass().ClassName(), "TROHash_RipeMD256");
+  auto hash = CreateHash(a->HashClass());
+  const std::vector<std::uint8_t> digest = hash->Calculate("broadcast playout");
+  auto raw = make_ref<TROCipher_Rijndael>();
+  raw->Init(digest, {});
+  EXPECT_EQ(to_hex(a->InitVector()), to_hex(raw->InitVector()));
+  // ... which no longer sits in the cipher's hash object.
+  EXPECT_NE(to_hex(a->Hash()->Digest()), to_hex(digest));
+  // A cipher keyed by Init is not keyed from a phrase.
+  EXPECT_FALSE(raw->HasFlag(TROCipher::flag_keyed_from_pass_phrase));
+}
+
+}  // namespace
+}  // namespace rpc
