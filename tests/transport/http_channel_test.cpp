@@ -6,6 +6,7 @@
 #include "runtime/stream.h"
 #include "support/expect_raises.h"
 #include "transport/http/http_test_server.h"
+#include "transport/http/test_certificates.h"
 
 namespace rpc::test {
 
@@ -133,6 +134,26 @@ TEST_F(HttpChannelTest, ReplyLargerThanTheLimitFails) {
   channel.SetTargetURL(server.url());
   channel.SetMaxReplySize(1000);
   EXPECT_NE(failure(), "no failure");
+}
+
+TEST_F(HttpChannelTest, UntrustedCertificateIsRefusedAsTheUserWould) {
+  TestAuthority authority;
+  const CertificateFiles self_signed = authority.issue("server", "IP:127.0.0.1", -1, 30, true);
+  HttpTestServer server({"--tls", self_signed.certificate, self_signed.key});
+  channel.SetTargetURL("https://127.0.0.1:" + std::to_string(server.port()) + "/BIN");
+  // Without anybody to ask, a certificate error is answered "cancelled": the silent abort.
+  expect_raises<EAbort>([&] { channel.Dispatch(request, response); }, "Operation aborted");
+  EXPECT_FALSE(channel.CertificateErrorsAccepted());
+  EXPECT_FALSE(channel.Connected());
+}
+
+TEST_F(HttpChannelTest, TheProxyOfTheEnvironmentIsUsed) {
+  HttpTestServer proxy;  // echoes what it received: a proxied request names the whole URL
+  setenv("http_proxy", proxy.url("").c_str(), 1);
+  channel.SetTargetURL("http://192.0.2.1:9300/BIN");  // never reached: the proxy answers
+  channel.Dispatch(request, response);
+  clear_proxy_environment();
+  EXPECT_EQ(response.ToString().substr(0, 41), "POST http://192.0.2.1:9300/BIN HTTP/1.1\r\n");
 }
 
 }  // namespace rpc::test
