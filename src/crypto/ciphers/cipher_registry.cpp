@@ -4,9 +4,21 @@
 
 #include <algorithm>
 
+#include "crypto/ciphers/cipher_3way.h"
 #include "crypto/ciphers/cipher_blowfish.h"
+#include "crypto/ciphers/cipher_cast.h"
 #include "crypto/ciphers/cipher_des.h"
+#include "crypto/ciphers/cipher_gost.h"
+#include "crypto/ciphers/cipher_idea.h"
+#include "crypto/ciphers/cipher_mars.h"
+#include "crypto/ciphers/cipher_misty.h"
+#include "crypto/ciphers/cipher_rc.h"
 #include "crypto/ciphers/cipher_rijndael.h"
+#include "crypto/ciphers/cipher_safer.h"
+#include "crypto/ciphers/cipher_shark.h"
+#include "crypto/ciphers/cipher_skipjack.h"
+#include "crypto/ciphers/cipher_square.h"
+#include "crypto/ciphers/cipher_tea.h"
 #include "crypto/ciphers/cipher_texts.h"
 #include "crypto/ciphers/cipher_twofish.h"
 
@@ -15,12 +27,38 @@ namespace rpc {
 namespace {
 
 constexpr std::string_view desx_note = "DESX is a registered trademark of RSA Data Security, Inc.";
+constexpr std::string_view non_commercial_note = "free for non-commercial";
+constexpr std::string_view key_scheduling_note = "Keyscheduling";
+constexpr std::string_view patented_note = "Patented";
+constexpr std::string_view rsa_patent_note = "Patented by RSA";
 
 std::vector<CipherListEntry> initial_entries() {
   return {
+      cipher_entry<TROCipher_Gost>(),
       cipher_entry<TROCipher_Blowfish>(),
+      cipher_entry<TROCipher_IDEA>({}, non_commercial_note),
+      cipher_entry<TROCipher_SAFER_K40>("SAFER-K40"),
+      cipher_entry<TROCipher_SAFER_SK40>("SAFER-SK40", key_scheduling_note),
+      cipher_entry<TROCipher_SAFER_K64>("SAFER-K64"),
+      cipher_entry<TROCipher_SAFER_SK64>("SAFER-SK64", key_scheduling_note),
+      cipher_entry<TROCipher_SAFER_K128>("SAFER-K128"),
+      cipher_entry<TROCipher_SAFER_SK128>("SAFER-SK128", key_scheduling_note),
+      cipher_entry<TROCipher_TEA>("TEA"),
+      cipher_entry<TROCipher_TEAN>("TEA extended"),
+      cipher_entry<TROCipher_3Way>(),
       cipher_entry<TROCipher_Twofish>(),
+      cipher_entry<TROCipher_Shark>(),
+      cipher_entry<TROCipher_Square>(),
+      cipher_entry<TROCipher_Cast128>("Cast 128"),
+      cipher_entry<TROCipher_Cast256>("Cast 256", patented_note),
+      cipher_entry<TROCipher_Mars>({}, patented_note),
+      cipher_entry<TROCipher_Misty>("Misty 1", non_commercial_note),
+      cipher_entry<TROCipher_RC2>(),
+      cipher_entry<TROCipher_RC4>({}, rsa_patent_note),
+      cipher_entry<TROCipher_RC5>({}, rsa_patent_note),
+      cipher_entry<TROCipher_RC6>({}, rsa_patent_note),
       cipher_entry<TROCipher_Rijndael>(),
+      cipher_entry<TROCipher_Skipjack>(),
       cipher_entry<TROCipher_1DES>("DES Single 8byte"),
       cipher_entry<TROCipher_2DES>("DES Double 8byte"),
       cipher_entry<TROCipher_3DES>("DES Triple 8byte"),
