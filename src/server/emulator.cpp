@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/errors.h"
+#include "crypto/envelope/envelope.h"
 #include "messages/bin_message.h"
 #include "runtime/format.h"
 #include "runtime/stream.h"
@@ -84,6 +85,30 @@ EmulatorReply handle_request(std::string_view request) {
   } catch (const std::exception& error) {
     return error_reply(message, EROException(error.what()));
   }
+}
+
+EmulatorReply handle_request(std::string_view request, const EmulatorEnvelope& envelope) {
+  if (!request.starts_with(envelope_magic)) return handle_request(request);
+  TROEncryption settings;
+  settings.SetEncryptionMethod(envelope.method);
+  settings.SetEncryptionSendKey(envelope.key);
+  settings.SetEncryptionRecvKey(envelope.key);
+  settings.SetUseCompression(envelope.compress);
+  TMemoryStream plain;
+  try {
+    TMemoryStream sealed(request);
+    settings.Decrypt(sealed, plain);
+  } catch (const Exception& error) {
+    // Nothing to answer in: the envelope could not be opened, so the error goes back plain.
+    TROBinMessage message;
+    return error_reply(message, error);
+  }
+  EmulatorReply reply = handle_request(plain.ToString());
+  TMemoryStream body(reply.body);
+  TMemoryStream sealed_reply;
+  settings.Encrypt(body, sealed_reply);
+  reply.body = sealed_reply.ToString();
+  return reply;
 }
 
 }  // namespace rpc

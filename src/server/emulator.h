@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/envelope/encryption.h"
+
 namespace rpc {
 
 struct EmulatorReply {
@@ -25,6 +27,17 @@ inline constexpr std::size_t emulator_max_request_size = 16u << 20;
 // ExecuteCommand request of DovranexCommandService with True, and anything else with an error
 // reply (status 500) whose text says what was wrong.
 EmulatorReply handle_request(std::string_view request);
+
+// How the emulator answers a request that came sealed in an encryption envelope.
+struct EmulatorEnvelope {
+  TROEncryptionMethod method = tetNone;
+  std::string key;  // both directions; empty: the built-in key
+  bool compress = false;
+};
+
+// Opens a sealed request (whatever method its header names) and seals the reply with the
+// emulator's own settings; a plain request gets a plain reply.
+EmulatorReply handle_request(std::string_view request, const EmulatorEnvelope& envelope);
 
 // The service description the emulator hands out for "RODL".
 std::string_view emulator_service_description();

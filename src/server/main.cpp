@@ -73,8 +73,8 @@ int serve(const rpc::ServerOptions& options) {
     const int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  server.Post(literal_pattern(options.path), [](const httplib::Request& request, httplib::Response& response) {
-    rpc::EmulatorReply reply = rpc::handle_request(request.body);
+  server.Post(literal_pattern(options.path), [&options](const httplib::Request& request, httplib::Response& response) {
+    rpc::EmulatorReply reply = rpc::handle_request(request.body, options.envelope);
     if (reply.command) print_line(stdout, printable(*reply.command));
     if (reply.error) print_line(stderr, "request refused: " + printable(*reply.error));
     response.status = reply.status;

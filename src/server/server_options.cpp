@@ -1,6 +1,8 @@
 #include "server/server_options.h"
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -33,6 +35,19 @@ int parse_port(std::string_view text) {
   return port;
 }
 
+TROEncryptionMethod parse_method(std::string_view text) {
+  static constexpr std::pair<std::string_view, TROEncryptionMethod> methods[] = {
+      {"tetNone", tetNone}, {"tetDES", tetDES}, {"tetBlowfish", tetBlowfish},
+      {"tetTwoFish", tetTwoFish}, {"tetRijndael", tetRijndael}};
+  for (const auto& [name, method] : methods)
+    if (name == text) return method;
+  throw OptionError("--encryption needs tetRijndael, tetBlowfish, tetTwoFish, tetDES or tetNone");
+}
+
+bool is_hex_key(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
 const std::vector<OptionRow>& option_table() {
   static const std::vector<OptionRow> table{
       {"--host", "HOST", "address to listen on (default 127.0.0.1)",
@@ -47,6 +62,14 @@ const std::vector<OptionRow>& option_table() {
          if (!is_plain_text(v) || v.front() != '/') throw OptionError("--path needs a path beginning with /");
          o.path = v;
        }},
+      {"--encryption", "METHOD", "seal replies to sealed requests: tetRijndael, tetBlowfish, tetTwoFish or tetDES",
+       [](ServerOptions& o, std::string_view v) { o.envelope.method = parse_method(v); }},
+      {"--key", "HEX", "key text of the envelope in both directions (default: the built-in key)",
+       [](ServerOptions& o, std::string_view v) {
+         if (!is_hex_key(v)) throw OptionError("--key needs hexadecimal digits");
+         o.envelope.key = v;
+       }},
+      {"--compress", "", "compress sealed replies", [](ServerOptions& o, std::string_view) { o.envelope.compress = true; }},
       {"--help", "", "print this text and exit", {}},
       {"--version", "", "print the version and exit", {}},
   };
@@ -76,6 +99,7 @@ ServerAction parse_server_options(std::span<const std::string_view> args, Server
       if (value) throw OptionError(std::string(name) + " takes no value");
       if (name == "--help") return ServerAction::help;
       if (name == "--version") return ServerAction::version;
+      row->apply(options, {});
       continue;
     }
     if (!value) {

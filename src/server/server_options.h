@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "server/emulator.h"
+
 namespace rpc {
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 9300;  // 0: any free port
   std::string path = "/BIN";
+  EmulatorEnvelope envelope;
 };
 
 enum class ServerAction { serve, help, version };

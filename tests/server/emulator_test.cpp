@@ -4,6 +4,7 @@
 
 #include "compression/zlib_routines.h"
 #include "core/errors.h"
+#include "crypto/envelope/envelope.h"
 #include "messages/bin_message.h"
 #include "messages/message_bytes.h"
 #include "runtime/stream.h"
@@ -127,6 +128,31 @@ TEST(Emulator, ErrorReplyNamesTheErrorClass) {
   EXPECT_EQ(reply.body.substr(5, 2), std::string("\0\1", 2));
   EXPECT_EQ(reply.body.substr(28), counted("EROException") + counted(text));
   EXPECT_EQ(*reply.error, "EROException: " + text);
+}
+
+TEST(Emulator, SealedRequestsGetSealedRepliesAndPlainOnesPlain) {
+  TROBinMessage client;
+  const std::string plain = request_for("faderstart 2", client);
+  const EmulatorEnvelope envelope{tetRijndael, "", true};
+
+  TROEncryption settings;
+  settings.SetEncryptionMethod(tetBlowfish);  // the request's own header names its method
+  TMemoryStream request(plain), sealed;
+  settings.Encrypt(request, sealed);
+  EmulatorReply reply = handle_request(sealed.ToString(), envelope);
+  EXPECT_EQ(reply.command, "faderstart 2");
+  ASSERT_EQ(reply.body.substr(0, 7), "radaruv");
+  EXPECT_EQ(reply.body[7], 3);  // compressed and encrypted
+  EXPECT_EQ(reply.body[11], tetRijndael);
+  TMemoryStream sealed_reply(reply.body), opened;
+  settings.Decrypt(sealed_reply, opened);
+  client.ReadFromStream(opened);
+  bool result = false;
+  client.Read("Result", result);
+  EXPECT_TRUE(result);
+
+  reply = handle_request(plain, envelope);
+  EXPECT_EQ(reply.body.substr(0, 5), "RO107");
 }
 
 }  // namespace rpc::test

@@ -32,6 +32,18 @@ TEST(ServerOptions, DefaultsAndBothSpellingsOfAValue) {
   EXPECT_EQ(parse({"--port", "1", "--version"}, options), ServerAction::version);
 }
 
+TEST(ServerOptions, EnvelopeSettings) {
+  ServerOptions options;
+  EXPECT_EQ(parse({"--encryption", "tetTwoFish", "--key", "00ff", "--compress"}, options), ServerAction::serve);
+  EXPECT_EQ(options.envelope.method, tetTwoFish);
+  EXPECT_EQ(options.envelope.key, "00ff");
+  EXPECT_TRUE(options.envelope.compress);
+  for (std::vector<std::string_view> bad : {std::vector<std::string_view>{"--encryption", "aes"},
+                                            std::vector<std::string_view>{"--key", "xyz"},
+                                            std::vector<std::string_view>{"--compress=1"}})
+    EXPECT_THROW(parse(bad, options), OptionError);
+}
+
 TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
   const struct {
     std::vector<std::string_view> args;
