@@ -8,13 +8,16 @@
 #include "crypto/ciphers/cipher_blowfish.h"
 #include "crypto/ciphers/cipher_cast.h"
 #include "crypto/ciphers/cipher_des.h"
+#include "crypto/ciphers/cipher_diamond2.h"
 #include "crypto/ciphers/cipher_gost.h"
 #include "crypto/ciphers/cipher_idea.h"
 #include "crypto/ciphers/cipher_mars.h"
 #include "crypto/ciphers/cipher_misty.h"
+#include "crypto/ciphers/cipher_newdes.h"
 #include "crypto/ciphers/cipher_rc.h"
 #include "crypto/ciphers/cipher_rijndael.h"
 #include "crypto/ciphers/cipher_safer.h"
+#include "crypto/ciphers/cipher_sapphire.h"
 #include "crypto/ciphers/cipher_shark.h"
 #include "crypto/ciphers/cipher_skipjack.h"
 #include "crypto/ciphers/cipher_square.h"
@@ -66,6 +69,10 @@ std::vector<CipherListEntry> initial_entries() {
       cipher_entry<TROCipher_3DDES>("DES Triple 16byte"),
       cipher_entry<TROCipher_3TDES>("DES Triple 24byte"),
       cipher_entry<TROCipher_DESX>("DESX", desx_note),
+      cipher_entry<TROCipher_NewDES>(),
+      cipher_entry<TROCipher_Diamond2>("Diamond II"),
+      cipher_entry<TROCipher_Diamond2Lite>("Diamond II Lite"),
+      cipher_entry<TROCipher_Sapphire>("Sapphire II"),
   };
 }
 

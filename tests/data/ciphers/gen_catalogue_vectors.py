@@ -145,6 +145,47 @@ def main():
           [case("Skipjack", reverse(k), reverse(p), reverse(c)) for k, p, c, _ in read_dat("skipjack.dat")] +
           from_oracle("Skipjack"))
 
+    write("tea.vec", "the library's TEA variants written out in Python from their defining formulas (gen_catalogue_"
+          "vectors.py); no outside implementation has them", tea_cases())
+
+
+# ---- the library's TEA variants, written out from their definition ---------------------------
+# No outside implementation exists (they differ from published TEA and XTEA): these are the
+# defining formulas on little-endian words, 16 cycles, modulo 2^32.
+
+M32 = 0xFFFFFFFF
+DELTA = 0x9E3779B9
+
+
+def tea_encrypt(key, block, variant):
+    k = [int.from_bytes(key[4 * i:4 * i + 4], "little") for i in range(4)]
+    y, z = int.from_bytes(block[:4], "little"), int.from_bytes(block[4:], "little")
+    total = 0
+    for _ in range(16):
+        if variant == "TEA":
+            total = (total + DELTA) & M32
+            y = (y + (((((z << 4) + k[0]) ^ z) + total) ^ ((z >> 5) + k[1]))) & M32
+            z = (z + (((((y << 4) + k[2]) ^ y) + total) ^ ((y >> 5) + k[3]))) & M32
+        else:
+            y = (y + ((((z << 4) & M32) ^ (z >> 5)) + (total ^ z) + k[total & 3])) & M32
+            total = (total + DELTA) & M32
+            z = (z + ((((y << 4) & M32) ^ (y >> 5)) + (total ^ y) + k[(total >> 11) & 3])) & M32
+    return y.to_bytes(4, "little") + z.to_bytes(4, "little")
+
+
+def tea_cases():
+    import random
+    rnd = random.Random(16)
+    cases = []
+    for variant in ("TEA", "TEAN"):
+        keys = [bytes(16), bytes(range(16)), b"\xff" * 16] + [bytes(rnd.randrange(256) for _ in range(16))
+                                                               for _ in range(3)]
+        for key in keys:
+            block = bytes(rnd.randrange(256) for _ in range(8))
+            cases.append(case(variant, key.hex().upper(), block.hex().upper(),
+                              tea_encrypt(key, block, variant).hex().upper()))
+    return cases
+
 
 if __name__ == "__main__":
     main()
