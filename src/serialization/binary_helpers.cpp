@@ -16,8 +16,6 @@ std::uint8_t read_u8(TStream& stream) {
   return b;
 }
 
-namespace {
-
 std::uint64_t read_le(TStream& stream, int width) {
   std::uint8_t b[8];
   read_exact(stream, b, static_cast<std::size_t>(width));
@@ -31,6 +29,8 @@ void write_le(TStream& stream, std::uint64_t v, int width) {
   for (int i = 0; i < width; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
   stream.WriteBuffer(b, static_cast<std::size_t>(width));
 }
+
+namespace {
 
 // The two encoders share the bytes and differ in errors and in what a string reads back as.
 enum class Dialect { serializer, helpers };

@@ -39,10 +39,12 @@ void StreamWriteString(TStream& stream, const std::string& text);
 std::string StreamReadString(TStream& stream, std::int32_t MaxLength);
 
 // Fixed-width little-endian reads that raise "Unexpected end of stream." when the stream ends.
+std::uint64_t read_le(TStream& stream, int width);
 std::uint8_t read_u8(TStream& stream);
 std::int32_t read_i32(TStream& stream);
 std::int64_t read_i64(TStream& stream);
 void read_exact(TStream& stream, void* buffer, std::size_t count);
+void write_le(TStream& stream, std::uint64_t value, int width);
 void write_u8(TStream& stream, std::uint8_t value);
 void write_i32(TStream& stream, std::int32_t value);
 void write_i64(TStream& stream, std::int64_t value);

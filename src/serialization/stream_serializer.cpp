@@ -34,20 +34,6 @@ void store(void* ref, T v) {
   std::memcpy(ref, &v, sizeof v);
 }
 
-void write_le(TStream& s, std::uint64_t v, int width) {
-  std::uint8_t b[8];
-  for (int i = 0; i < width; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  s.WriteBuffer(b, static_cast<std::size_t>(width));
-}
-
-std::uint64_t read_le(TStream& s, int width) {
-  std::uint8_t b[8];
-  read_exact(s, b, static_cast<std::size_t>(width));
-  std::uint64_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = v << 8 | b[i];
-  return v;
-}
-
 // The fewest bytes one element of this type takes on the wire: an announced count is checked
 // against it before an array is sized.
 std::int64_t min_wire_size(const TTypeInfo* t) {
