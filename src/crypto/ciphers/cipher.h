@@ -51,6 +51,9 @@ public:
 
   std::int32_t ErrorCode() const { return m_error_code; }
 
+protected:
+  void throw_self() const override { throw *this; }
+
 private:
   std::int32_t m_error_code = 0;
 };

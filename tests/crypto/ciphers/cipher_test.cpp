@@ -40,8 +40,15 @@ TEST(Cipher, UninitializedCipherRefusesEveryOperation) {
   expect_raises<EROCipherException>([&] { cipher->ProcessBuffer(data, 8, actEncode); }, message);
   try {
     cipher->EncryptBuffer(data, data, 8);
+    ADD_FAILURE() << "nothing raised";
   } catch (const EROCipherException& e) {
     EXPECT_EQ(e.ErrorCode(), 3);
+    // Raised again through the base class, it keeps its class and its code.
+    try {
+      static_cast<const Exception&>(e).Raise();
+    } catch (const EROCipherException& again) {
+      EXPECT_EQ(again.ErrorCode(), 3);
+    }
   }
   cipher->Init(from_hex("0102"), {});
   cipher->Wipe();  // forgets the key again
