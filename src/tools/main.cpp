@@ -22,7 +22,8 @@ std::vector<Subcommand> all_commands() {
 
 void print_help(std::ostream& out, const std::vector<Subcommand>& commands) {
   out << "Usage: dovranex-crypt COMMAND [ARGUMENTS]\n"
-         "       dovranex-crypt COMMAND --help\n\nCommands:\n";
+         "       dovranex-crypt COMMAND --help\n"
+         "       dovranex-crypt --version\n\nCommands:\n";
   for (const Subcommand& c : commands) {
     out << "  " << c.name;
     for (std::size_t i = c.name.size(); i < 10; ++i) out << ' ';
@@ -38,6 +39,10 @@ int run(int argc, char** argv) {
     if (args.empty()) throw UsageError("missing command; try dovranex-crypt --help");
     if (args[0] == "--help" || args[0] == "-h") {
       print_help(io.out, commands);
+      return 0;
+    }
+    if (args[0] == "--version") {
+      io.out << "dovranex-crypt " << DOVRANEX_VERSION << '\n';
       return 0;
     }
     for (const Subcommand& c : commands) {
