@@ -5,12 +5,25 @@
 // Set OPENSSL_ia32cap yourself to choose another mask, e.g. ~0x200000000000000:~0x0 (AES-NI
 // off, vector-permutation AES on) or ~0x200020000000000:~0x0 (both off: table-driven AES).
 #include <benchmark/benchmark.h>
+#include <cryptopp/3way.h>
+#include <cryptopp/cast.h>
+#include <cryptopp/gost.h>
+#include <cryptopp/idea.h>
+#include <cryptopp/mars.h>
 #include <cryptopp/modes.h>
+#include <cryptopp/rc2.h>
+#include <cryptopp/rc5.h>
+#include <cryptopp/rc6.h>
+#include <cryptopp/safer.h>
+#include <cryptopp/shark.h>
+#include <cryptopp/skipjack.h>
+#include <cryptopp/square.h>
 #include <cryptopp/twofish.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,6 +34,7 @@
 #include "crypto/ciphers/cipher_blowfish.h"
 #include "crypto/ciphers/cipher_des.h"
 #include "crypto/ciphers/cipher_rijndael.h"
+#include "crypto/ciphers/cipher_registry.h"
 #include "crypto/ciphers/cipher_twofish.h"
 
 namespace {
@@ -107,6 +121,67 @@ void register_all() {
   }
 }
 
+// The rest of the cipher list: every class encrypting 1 MiB in cmChainedXor (keys of up to
+// 32 bytes), next to Crypto++ in CBC mode where it has the algorithm with the same parameters
+// (RC5 with 12 rounds, RC2 with 1024 effective bits, SAFER SK-128 with 10 rounds, SHARK with
+// 6). CBC chains the way cmChainedXor does: one block operation and one XOR per block.
+void ours_listed(benchmark::State& state, rpc::CipherFactory create) {
+  auto cipher = create();
+  cipher->Init(key_bytes(std::min<std::size_t>(cipher->KeySize(), 32)), {});
+  std::vector<std::uint8_t> data(data_size, 0x5A);
+  for (auto _ : state) {
+    cipher->ResetFeedback();
+    cipher->EncryptBuffer(data.data(), data.data(), data.size());
+    benchmark::DoNotOptimize(data.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data_size));
+}
+
+template <class E>
+void cryptopp_cbc(benchmark::State& state, E& cipher) {
+  const std::vector<std::uint8_t> iv(E::BLOCKSIZE, 0xFF);
+  CryptoPP::CBC_Mode_ExternalCipher::Encryption mode(cipher, iv.data());
+  std::vector<std::uint8_t> data(data_size, 0x5A);
+  for (auto _ : state) {
+    mode.Resynchronize(iv.data());
+    mode.ProcessData(data.data(), data.data(), data.size());
+    benchmark::DoNotOptimize(data.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data_size));
+}
+
+template <class E, class... Extra>
+void register_peer(const char* name, std::size_t key_size, Extra... extra) {
+  const std::vector<std::uint8_t> key = key_bytes(key_size);
+  // The benchmark runs more than once: the cipher lives as long as the registration.
+  auto cipher = std::make_shared<E>(key.data(), key.size(), extra...);
+  benchmark::RegisterBenchmark((std::string("Catalogue/CryptoPP_") + name + "-cbc").c_str(),
+                               [cipher](benchmark::State& state) { cryptopp_cbc(state, *cipher); });
+}
+
+void register_catalogue() {
+  using namespace CryptoPP;
+  for (const rpc::CipherListEntry& entry : rpc::CipherList()) {
+    const std::string name(rpc::DefaultCipherName(entry.cipher_class->ClassName()));
+    benchmark::RegisterBenchmark(("Catalogue/" + name + "_ChainedXor").c_str(), ours_listed, entry.create);
+    if (name == "Gost") register_peer<GOST::Encryption>("GOST", 32);
+    if (name == "IDEA") register_peer<IDEA::Encryption>("IDEA", 16);
+    if (name == "SAFER_SK128") register_peer<SAFER_SK::Encryption>("SAFER-SK128", 16, 10u);
+    if (name == "3Way") register_peer<ThreeWay::Encryption>("3-Way", 12);
+    if (name == "Shark") register_peer<SHARK::Encryption>("SHARK", 16);
+    if (name == "Square") register_peer<Square::Encryption>("Square", 16);
+    if (name == "Cast128") register_peer<CAST128::Encryption>("CAST-128", 16);
+    if (name == "Cast256") register_peer<CAST256::Encryption>("CAST-256", 32);
+    if (name == "Mars") register_peer<MARS::Encryption>("MARS", 32);
+    if (name == "RC2") register_peer<RC2::Encryption>("RC2", 32, 1024u);
+    if (name == "RC5") register_peer<RC5::Encryption>("RC5", 32, 12u);
+    if (name == "RC6") register_peer<RC6::Encryption>("RC6", 32);
+    if (name == "Skipjack") register_peer<SKIPJACK::Encryption>("Skipjack", 10);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +195,7 @@ int main(int argc, char** argv) {
   OSSL_PROVIDER_load(nullptr, "legacy");
   OSSL_PROVIDER_load(nullptr, "default");
   register_all();
+  register_catalogue();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -45,19 +45,16 @@ inline void gamma(std::uint32_t* a) {
   a[2] = b2;
 }
 
+// theta, the linear mixing: each bit becomes the XOR of itself and of bits at fixed distances
+// in the three words. Written with the common part c shared by the three words.
 inline void theta(std::uint32_t* a) {
-  const std::uint32_t b0 = a[0] ^ (a[0] >> 16) ^ (a[1] << 16) ^ (a[1] >> 16) ^ (a[2] << 16) ^ (a[1] >> 24) ^
-                           (a[2] << 8) ^ (a[2] >> 8) ^ (a[0] << 24) ^ (a[2] >> 16) ^ (a[0] << 16) ^
-                           (a[2] >> 24) ^ (a[0] << 8);
-  const std::uint32_t b1 = a[1] ^ (a[1] >> 16) ^ (a[2] << 16) ^ (a[2] >> 16) ^ (a[0] << 16) ^ (a[2] >> 24) ^
-                           (a[0] << 8) ^ (a[0] >> 8) ^ (a[1] << 24) ^ (a[0] >> 16) ^ (a[1] << 16) ^
-                           (a[0] >> 24) ^ (a[1] << 8);
-  const std::uint32_t b2 = a[2] ^ (a[2] >> 16) ^ (a[0] << 16) ^ (a[0] >> 16) ^ (a[1] << 16) ^ (a[0] >> 24) ^
-                           (a[1] << 8) ^ (a[1] >> 8) ^ (a[2] << 24) ^ (a[1] >> 16) ^ (a[2] << 16) ^
-                           (a[1] >> 24) ^ (a[2] << 8);
-  a[0] = b0;
-  a[1] = b1;
-  a[2] = b2;
+  std::uint32_t c = a[0] ^ a[1] ^ a[2];
+  c = rotl(c, 16) ^ rotl(c, 8);
+  const std::uint32_t b0 = (a[0] << 24) ^ (a[2] >> 8) ^ (a[1] << 8) ^ (a[0] >> 24);
+  const std::uint32_t b1 = (a[1] << 24) ^ (a[0] >> 8) ^ (a[2] << 8) ^ (a[1] >> 24);
+  a[0] ^= c ^ b0;
+  a[1] ^= c ^ b1;
+  a[2] ^= c ^ (b0 >> 16) ^ (b1 << 16);
 }
 
 inline void rho(std::uint32_t* a) {
