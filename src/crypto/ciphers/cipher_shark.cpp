@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "crypto/ciphers/cipher_texts.h"
 #include "crypto/ciphers/cipher_words.h"
 
 namespace rpc {
@@ -105,8 +106,7 @@ const TClass& TROCipher_Shark::StaticClass() {
 
 void TROCipher_Shark::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);
-  static constexpr std::uint8_t zero = 0;
-  if (key.empty()) key = {&zero, 1};
+  if (key.empty()) RaiseCipherError(cipher_error_key_size, format(cipher_texts::empty_key, {ClassName()}));
   // The round keys of the key set-up itself.
   std::uint64_t setup[rounds + 1];
   for (int i = 0; i < rounds; ++i) setup[i] = tables.encrypt[0][i];

@@ -12,7 +12,7 @@ public:
 
   TROCipher_Shark() : TROCipher(sizes) {}
 
-  // The key bytes are used cyclically; an empty key is taken as one zero byte.
+  // The key bytes are used cyclically; an empty key raises, having no bytes to repeat.
   void Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) override;
   void EncryptBlock(std::span<std::uint8_t> block) override;
   void DecryptBlock(std::span<std::uint8_t> block) override;

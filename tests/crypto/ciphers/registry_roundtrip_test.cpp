@@ -64,8 +64,8 @@ const CatalogueEntry catalogue[] = {
 };
 
 // Their key schedules take bytes from the key in turn: an empty key is refused.
-const std::vector<std::string> refuse_empty_key = {"TROCipher_Blowfish", "TROCipher_RC2", "TROCipher_RC4",
-                                                   "TROCipher_Diamond2", "TROCipher_Diamond2Lite"};
+const std::vector<std::string> refuse_empty_key = {"TROCipher_Blowfish", "TROCipher_Shark", "TROCipher_RC2",
+                                                   "TROCipher_RC4",      "TROCipher_Diamond2", "TROCipher_Diamond2Lite"};
 
 std::vector<std::uint8_t> counting(std::size_t n, std::uint8_t first) {
   std::vector<std::uint8_t> v(n);
