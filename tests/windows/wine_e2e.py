@@ -7,8 +7,8 @@ What would open a dialog (certificate problems) or look up a name is left out.
 
     wine_e2e.py --exe DovranexCommand.exe --server dovranex-server --odd odd_server.py
 
-Wine must be set up by the caller (WINEPREFIX, a running wineserver); every server is started
-here on 127.0.0.1 and stopped at the end.
+The caller chooses the Wine prefix (WINEPREFIX) and keeps a wineserver running; every server is
+started here on 127.0.0.1 and stopped at the end.
 """
 import argparse
 import os
@@ -51,6 +51,13 @@ def run_client(arguments):
     result = subprocess.run(["wine", ARGS.exe] + arguments, capture_output=True, env=environment(),
                             timeout=RUN_TIMEOUT, stdin=subprocess.DEVNULL)
     return result.returncode, result.stdout, result.stderr
+
+
+def setUpModule():
+    # Wine's services start with the first program of a prefix and inherit its output pipes: started
+    # here, outside any captured run, so that no run waits for them to end.
+    subprocess.run(["wineboot", "-i"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, env=environment(), timeout=300, check=True)
 
 
 class Server:
