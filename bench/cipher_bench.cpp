@@ -1,6 +1,7 @@
 // Cipher throughput over 1 MiB: the envelope's four ciphers in cmChainedXor, side by side with
 // OpenSSL's libcrypto in CBC (AES-256, Blowfish, three-key triple DES) and Crypto++ (Twofish),
-// which chain the same way. OpenSSL's hardware AES is switched off (OPENSSL_ia32cap) so that
+// which chain the same way. Rijndael runs twice: on the portable tables, and on the processor's
+// AES instructions where it has them. OpenSSL's hardware AES is switched off (OPENSSL_ia32cap) so that
 // software meets software: the program restarts itself with the variable set when it is not.
 // Set OPENSSL_ia32cap yourself to choose another mask, e.g. ~0x200000000000000:~0x0 (AES-NI
 // off, vector-permutation AES on) or ~0x200020000000000:~0x0 (both off: table-driven AES).
@@ -29,6 +30,7 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "crypto/ciphers/cipher_blowfish.h"
@@ -51,6 +53,7 @@ template <class C>
 void ours(benchmark::State& state, std::size_t key_size, bool encrypt) {
   auto cipher = rpc::make_ref<C>();
   cipher->Init(key_bytes(key_size), {});
+  if constexpr (std::is_same_v<C, rpc::TROCipher_Rijndael>) state.SetLabel(cipher->UsesProcessorAes() ? "AES-NI" : "tables");
   std::vector<std::uint8_t> data(data_size, 0x5A);
   for (auto _ : state) {
     cipher->ResetFeedback();
@@ -100,12 +103,22 @@ void cryptopp_twofish(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data_size));
 }
 
+// The portable tables, as on a processor without AES instructions.
+void portable_rijndael(benchmark::State& state, bool encrypt) {
+  rpc::TROCipher_Rijndael::SetProcessorAesAllowed(false);
+  ours<rpc::TROCipher_Rijndael>(state, 32, encrypt);
+  rpc::TROCipher_Rijndael::SetProcessorAesAllowed(true);
+}
+
 void register_all() {
   using namespace rpc;
   for (bool encrypt : {true, false}) {
     const char* dir = encrypt ? "Encrypt" : "Decrypt";
     auto name = [&](const char* what) { return std::string(what) + "/" + dir; };
-    benchmark::RegisterBenchmark(name("Rijndael32_ChainedXor").c_str(), ours<TROCipher_Rijndael>, 32, encrypt);
+    benchmark::RegisterBenchmark(name("Rijndael32_ChainedXor").c_str(), portable_rijndael, encrypt);
+    if (TROCipher_Rijndael::ProcessorAesAvailable())
+      benchmark::RegisterBenchmark(name("Rijndael32_ChainedXor_AESNI").c_str(), ours<TROCipher_Rijndael>, 32,
+                                   encrypt);
     benchmark::RegisterBenchmark(name("OpenSSL_aes-256-cbc").c_str(), openssl, EVP_aes_256_cbc(), 32, encrypt);
     benchmark::RegisterBenchmark(name("Blowfish_ChainedXor").c_str(), ours<TROCipher_Blowfish>, 16, encrypt);
     benchmark::RegisterBenchmark(name("OpenSSL_bf-cbc").c_str(), openssl, EVP_bf_cbc(), 16, encrypt);

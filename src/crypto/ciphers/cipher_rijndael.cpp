@@ -3,8 +3,14 @@
 #include "crypto/ciphers/cipher_rijndael.h"
 
 #include <array>
+#include <atomic>
 
 #include "crypto/ciphers/cipher_words.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define RPC_PROCESSOR_AES 1
+#endif
 
 namespace rpc {
 
@@ -80,7 +86,39 @@ std::uint32_t inv_mix_column(std::uint32_t w) {
 
 constexpr int max_round_key_words = 60;
 
+std::atomic<bool> processor_aes_allowed{true};
+
+#ifdef RPC_PROCESSOR_AES
+// The AES instructions take the round keys as they are in memory: little-endian column words
+// hold the state bytes in FIPS order. Decryption uses the same inverse-cipher keys as the
+// tables (InvMixColumns applied to the inner ones), which is what AESDEC expects.
+__attribute__((target("aes,sse2"))) void aesni_encrypt(const std::uint32_t* rk, int rounds, std::uint8_t* p) {
+  auto key = [rk](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 4 * r)); };
+  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), key(0));
+  for (int r = 1; r < rounds; ++r) s = _mm_aesenc_si128(s, key(r));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_aesenclast_si128(s, key(rounds)));
+}
+
+__attribute__((target("aes,sse2"))) void aesni_decrypt(const std::uint32_t* dk, int rounds, std::uint8_t* p) {
+  auto key = [dk](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dk + 4 * r)); };
+  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), key(0));
+  for (int r = 1; r < rounds; ++r) s = _mm_aesdec_si128(s, key(r));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_aesdeclast_si128(s, key(rounds)));
+}
+#endif
+
 }  // namespace
+
+bool TROCipher_Rijndael::ProcessorAesAvailable() {
+#ifdef RPC_PROCESSOR_AES
+  static const bool available = __builtin_cpu_supports("aes");
+  return available;
+#else
+  return false;
+#endif
+}
+
+void TROCipher_Rijndael::SetProcessorAesAllowed(bool allowed) { processor_aes_allowed = allowed; }
 
 const TClass& TROCipher_Rijndael::StaticClass() {
   static const TClass info{"TROCipher_Rijndael", &TROCipher::StaticClass(),
@@ -132,12 +170,16 @@ void TROCipher_Rijndael::Init(std::span<const std::uint8_t> key, std::span<const
       const std::uint32_t w = rk[4 * (m_rounds - r) + j];
       dk[4 * r + j] = (r == 0 || r == m_rounds) ? w : inv_mix_column(w);
     }
+  m_processor_aes = processor_aes_allowed && ProcessorAesAvailable();
   FinishInit(iv);
 }
 
 void TROCipher_Rijndael::EncryptBlock(std::span<std::uint8_t> block) {
   std::uint8_t* const p = block.data();
   const std::uint32_t* rk = ContextAs<std::uint32_t>();
+#ifdef RPC_PROCESSOR_AES
+  if (m_processor_aes) return aesni_encrypt(rk, m_rounds, p);
+#endif
   const auto& te = tables.te;
   std::uint32_t s0 = load_le32(p) ^ rk[0], s1 = load_le32(p + 4) ^ rk[1];
   std::uint32_t s2 = load_le32(p + 8) ^ rk[2], s3 = load_le32(p + 12) ^ rk[3];
@@ -164,6 +206,9 @@ void TROCipher_Rijndael::EncryptBlock(std::span<std::uint8_t> block) {
 void TROCipher_Rijndael::DecryptBlock(std::span<std::uint8_t> block) {
   std::uint8_t* const p = block.data();
   const std::uint32_t* dk = ContextAs<std::uint32_t>() + max_round_key_words;
+#ifdef RPC_PROCESSOR_AES
+  if (m_processor_aes) return aesni_decrypt(dk, m_rounds, p);
+#endif
   const auto& td = tables.td;
   std::uint32_t s0 = load_le32(p) ^ dk[0], s1 = load_le32(p + 4) ^ dk[1];
   std::uint32_t s2 = load_le32(p + 8) ^ dk[2], s3 = load_le32(p + 12) ^ dk[3];

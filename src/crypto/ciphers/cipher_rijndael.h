@@ -20,6 +20,13 @@ public:
 
   int Rounds() const { return m_rounds; }
 
+  // Where the processor has AES instructions, Init chooses them for the rounds (same round
+  // keys, same results). Switching them off, for every cipher initialised afterwards, leaves
+  // the portable tables: for comparisons and tests of both.
+  static bool ProcessorAesAvailable();
+  static void SetProcessorAesAllowed(bool allowed);
+  bool UsesProcessorAes() const { return m_processor_aes; }
+
 protected:
   // The expansion of 25- to 32-byte keys. Only `published` (standard AES-256) is not the
   // library's; it exists so that the departure can be shown against the standard.
@@ -29,6 +36,7 @@ protected:
 private:
   LongKeySchedule m_schedule = LongKeySchedule::library;
   int m_rounds = 10;
+  bool m_processor_aes = false;
 };
 
 }  // namespace rpc

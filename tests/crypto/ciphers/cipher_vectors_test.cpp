@@ -106,6 +106,27 @@ TEST(CipherVectors, LibraryDeparturesGiveTheirOwnValues) {
   EXPECT_EQ(to_hex(standard->InitVector()), "E999E41D4CA770DA5387117B5D8F57EE");
 }
 
+// Rijndael runs on the processor's AES instructions where there are any; the portable tables
+// must give the same results.
+TEST(CipherVectors, RijndaelTablesAgreeWithProcessorAes) {
+  struct Restore {
+    ~Restore() { TROCipher_Rijndael::SetProcessorAesAllowed(true); }
+  } restore;
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "processor AES where available" : "portable tables");
+    TROCipher_Rijndael::SetProcessorAesAllowed(allowed);
+    auto probe = make_ref<TROCipher_Rijndael>();
+    probe->Init({}, {});
+    EXPECT_EQ(probe->UsesProcessorAes(), allowed && TROCipher_Rijndael::ProcessorAesAvailable());
+    for (const VectorCase& v : read_vector_file("ciphers/rijndael.vec", block_keys))
+      check_block(*make_ref<TROCipher_Rijndael>(), v);
+    for (const VectorCase& v : read_vector_file("ciphers/rijndael_standard_256.vec", block_keys))
+      check_block(*make_ref<StandardRijndael>(), v);
+    for (const VectorCase& v : read_vector_file("ciphers/library.vec", {{"Cipher", "Key"}, {"In", "Out", "IV", "Published"}}))
+      if (v.text("Cipher") == "Rijndael") check_block(*make_ref<TROCipher_Rijndael>(), v);
+  }
+}
+
 // Every mode over Rijndael, Blowfish and the 24-byte DES lanes, with and without a given vector,
 // for empty data, one byte, one block and blocks with a tail.
 TEST(CipherVectors, ChainingModes) {
