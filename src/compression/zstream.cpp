@@ -139,16 +139,24 @@ std::size_t TZDecompressionStream::Read(void* buffer, std::size_t count) {
   restore_position();
 
   while (m_zstream.avail_out > 0 && !m_end_of_data) {
+    bool source_ended = false;
     if (m_zstream.avail_in == 0) {
       const std::size_t got = m_stream.Read(m_buffer.data(), buffer_size);
-      if (got == 0) break;
+      source_ended = got == 0;
       m_zstream.next_in = m_buffer.data();
       m_zstream.avail_in = static_cast<uInt>(got);
-      remember_position();
-      Progress();
+      if (!source_ended) {
+        remember_position();
+        Progress();
+      }
     }
     const uInt room = m_zstream.avail_out;
-    const int result = zlib_calls::inflate_check<EZDecompressionError>(inflate(&m_zstream, Z_NO_FLUSH));
+    int result = inflate(&m_zstream, Z_NO_FLUSH);
+    // zlib takes input ahead of the output it has room for: at the end of the source it may
+    // still hold output, or an error, from input taken earlier. "Buffer error" then says that it
+    // holds nothing more.
+    if (source_ended && result == Z_BUF_ERROR) break;
+    result = zlib_calls::inflate_check<EZDecompressionError>(result);
     m_produced += room - m_zstream.avail_out;
     if (m_produced > m_output_limit) raise_output_limit<EZDecompressionError>(m_output_limit);
     if (result == Z_STREAM_END) m_end_of_data = true;

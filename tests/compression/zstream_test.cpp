@@ -242,6 +242,26 @@ TEST(TZDecompressionStream, FaultyInputRaises) {
   expect_raises<EReadError>([&] { z.ReadBuffer(out.data(), out.size()); }, "Stream read error");
 }
 
+TEST(TZDecompressionStream, WhatZlibHoldsAtTheEndOfTheSourceComesOutInSmallReads) {
+  // zlib takes input ahead of the output it has room for: at the end of the source it may still
+  // hold the code of a bad distance, or the last characters of a stream cut before its check.
+  const std::string bad_distance("\x78\x9C\x4B\x00\x17\x00", 6);
+  const std::string no_check = test::compress("hello world, hello world", level_code_default);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+    SCOPED_TRACE(piece);
+    TMemoryStream corrupt(bad_distance);
+    TZDecompressionStream bad(corrupt);
+    std::vector<char> buffer(piece);
+    expect_raises_exactly<EZDecompressionError>([&] { while (bad.Read(buffer.data(), piece) > 0) {} },
+                                                "data error");
+    TMemoryStream cut(no_check.substr(0, no_check.size() - 4));
+    TZDecompressionStream z(cut);
+    std::string text;
+    for (std::size_t n; (n = z.Read(buffer.data(), piece)) > 0;) text.append(buffer.data(), n);
+    EXPECT_EQ(text, "hello world, hello world");
+  }
+}
+
 TEST(TZDecompressionStream, OutputLimitStopsABombEarly) {
   test::ZeroStream zeros(std::int64_t{64} << 20);
   TMemoryStream bomb;
