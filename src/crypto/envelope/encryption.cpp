@@ -1,6 +1,7 @@
 #include "crypto/envelope/encryption.h"
 
 #include "crypto/envelope/envelope.h"
+#include "crypto/formats/wipe.h"
 
 namespace rpc {
 
@@ -9,16 +10,35 @@ const TClass& TROEncryption::StaticClass() {
   return info;
 }
 
+namespace {
+
+void wipe_key(TROCryptoKey& key) {
+  wipe_text({reinterpret_cast<std::uint8_t*>(key.data()), key.size()});
+}
+
+// Replaces a key text, wiping the old one first.
+void replace_key(TROCryptoKey& key, const TROCryptoKey& value) {
+  wipe_key(key);
+  key = value;
+}
+
+}  // namespace
+
+TROEncryption::~TROEncryption() {
+  wipe_key(m_send_key);
+  wipe_key(m_recv_key);
+}
+
 void TROEncryption::SetEncryptionMethod(TROEncryptionMethod value) {
   if (value != m_method) m_method = value;
 }
 
 void TROEncryption::SetEncryptionSendKey(const TROCryptoKey& value) {
-  if (value != m_send_key) m_send_key = value;
+  if (value != m_send_key) replace_key(m_send_key, value);
 }
 
 void TROEncryption::SetEncryptionRecvKey(const TROCryptoKey& value) {
-  if (value != m_recv_key) m_recv_key = value;
+  if (value != m_recv_key) replace_key(m_recv_key, value);
 }
 
 void TROEncryption::SetUseCompression(bool value) {

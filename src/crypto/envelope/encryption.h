@@ -27,6 +27,8 @@ class TROEncryption : public TPersistent {
   RPC_CLASS(TROEncryption)
 public:
   TROEncryption() = default;
+  // The key texts are key material: overwritten before their memory goes.
+  ~TROEncryption() override;
 
   virtual TROEncryptionMethod EncryptionMethod() const { return m_method; }
   virtual void SetEncryptionMethod(TROEncryptionMethod value);
