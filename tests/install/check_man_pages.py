@@ -61,7 +61,8 @@ def test():
     check(commands == documented, f"dovranex-crypt commands: --help {sorted(commands)}, man page {sorted(documented)}")
     for command in sorted(commands):
         own_options = set(re.findall(r"(?<![\w-])(--[a-z][a-z-]*)", run([options.crypt, command, "--help"]).stdout))
-        missing = [o for o in own_options if o not in plain(command_section)]
+        missing = [o for o in own_options
+                   if not re.search(rf"(?<![\w-]){o}(?![\w-])", plain(command_section))]
         check(not missing, f"dovranex-crypt.1 does not document {missing} of {command}")
     check({"--help", "--version"} <= tagged_options(section("dovranex-crypt.1", "OPTIONS")),
           "dovranex-crypt.1 does not document --help and --version")
