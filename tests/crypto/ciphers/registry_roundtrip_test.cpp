@@ -11,6 +11,10 @@
 #include "crypto/ciphers/cipher_texts.h"
 
 namespace rpc {
+
+// Test names and failure reports show the listed name, not the entry's bytes.
+void PrintTo(const CipherListEntry& entry, std::ostream* os) { *os << entry.listed; }
+
 namespace {
 
 using test::to_hex;
