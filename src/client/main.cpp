@@ -1,7 +1,6 @@
 // DovranexCommand [url] <command>: hands one command to the automation server.
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -34,16 +33,22 @@ std::vector<std::string> arguments_of([[maybe_unused]] int argc, [[maybe_unused]
 
 }  // namespace
 
+// stdio rather than iostreams: their start-up alone would cost the program most of a megabyte
+// of memory on every run.
 int main(int argc, char** argv) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the program writes its own CR LF
 #endif
   try {
-    return rpc::run_client(arguments_of(argc, argv), std::cout);
+    std::string output;
+    const int code = rpc::run_client(arguments_of(argc, argv), output);
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return code;
   } catch (const rpc::Exception& e) {
-    std::cerr << e.ClassName() << ": " << e.Message() << std::endl;
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(e.ClassName().size()), e.ClassName().data(),
+                 e.Message().c_str());
   } catch (const std::exception& e) {
-    std::cerr << "Exception: " << e.what() << std::endl;
+    std::fprintf(stderr, "Exception: %s\n", e.what());
   }
   return 1;
 }

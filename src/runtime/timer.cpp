@@ -1,7 +1,7 @@
 #include "runtime/timer.h"
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -22,8 +22,10 @@ using Clock = std::chrono::steady_clock;
 thread_local std::vector<TTimer*> t_timers;
 
 ApplicationExceptionHandler& exception_handler() {
+  // stdio, not iostreams: a program that never prints through them does not pay for them.
   static ApplicationExceptionHandler handler = [](const Exception& E) {
-    std::cerr << E.ClassName() << ": " << E.Message() << std::endl;
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(E.ClassName().size()), E.ClassName().data(),
+                 E.Message().c_str());
   };
   return handler;
 }

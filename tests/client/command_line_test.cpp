@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "client/client.h"
 #include "core/errors.h"
@@ -59,21 +58,20 @@ TEST(WindowsCommandLine, SplitsByTheProgramsOwnRule) {
 }
 
 TEST(Client, UsageAndAnAddressThatIsNoURL) {
-  std::ostringstream out;
+  std::string out;
   EXPECT_EQ(run_client({}, out), 0);
-  EXPECT_EQ(out.str().substr(0, 44), "usage: DovranexCommand.exe [url] <command>\r\n");
-  EXPECT_NE(out.str().find("\r\n      host name, port and path. The URL must begin with \"http\".\r\n"), std::string::npos);
-  EXPECT_NE(out.str().find("      The default URL is http://127.0.0.1:9300/BIN\r\n"), std::string::npos);
+  EXPECT_EQ(out.substr(0, 44), "usage: DovranexCommand.exe [url] <command>\r\n");
+  EXPECT_NE(out.find("\r\n      host name, port and path. The URL must begin with \"http\".\r\n"), std::string::npos);
+  EXPECT_NE(out.find("      The default URL is http://127.0.0.1:9300/BIN\r\n"), std::string::npos);
   // Not a failed call but a wrong command line: the error leaves run_client.
-  std::ostringstream none;
+  std::string none;
   test::expect_raises<EROException>([&] { run_client({"http:/::bad", "x"}, none); }, "Invalid URL format");
-  EXPECT_EQ(none.str(), "");
+  EXPECT_EQ(none, "");
 }
 
 TEST(Client, FailedCallPrintsOneErrorLineAndExitsWithOne) {
-  std::ostringstream out;
-  EXPECT_EQ(run_client({"http://127.0.0.1:1/BIN", "faderstart", "1"}, out), 1);
-  const std::string line = out.str();
+  std::string line;
+  EXPECT_EQ(run_client({"http://127.0.0.1:1/BIN", "faderstart", "1"}, line), 1);
   EXPECT_EQ(line.substr(0, 7), "Error: ");
   EXPECT_GT(line.size(), 9u);
   EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
