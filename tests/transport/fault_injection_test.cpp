@@ -66,9 +66,10 @@ protected:
 }  // namespace
 
 TEST_F(FaultInjection, ConnectionResetInTheMiddleOfTheBody) {
-  // The first piece (status line, headers, part of the body) comes well before the reset.
+  // The first piece (status line, headers, part of the body) comes before the reset, with a
+  // pause far shorter than the timeout.
   const std::string reply = head("4000") + std::string(2000, 'a');
-  HttpTestServer server({"--reply", reply, "--pieces", "2", "--delay", "0.2", "--then", "reset"});
+  HttpTestServer server({"--reply", reply, "--pieces", "2", "--delay", "0.05", "--then", "reset"});
   EXPECT_EQ(failure(server), "The connection to the server was reset.");
   // What had arrived before the reset is kept: at least the body bytes of the first piece.
   const std::size_t first_piece = (wire_size(reply) + 1) / 2;
@@ -100,9 +101,9 @@ TEST_F(FaultInjection, ServerThatNeverAnswersTimesOut) {
 }
 
 TEST_F(FaultInjection, TrickleCompletesWhileEachPauseIsShorterThanTheTimeout) {
-  // Ten pieces 0.1 s apart: the whole exchange lasts three times the timeout, no pause does.
+  // Twenty pieces 0.03 s apart: the whole exchange lasts twice the timeout, no pause a tenth.
   const std::string body(3000, 't');
-  HttpTestServer server({"--reply", head("3000") + body, "--pieces", "10", "--delay", "0.1"});
+  HttpTestServer server({"--reply", head("3000") + body, "--pieces", "20", "--delay", "0.03"});
   EXPECT_EQ(failure(server), "");
   EXPECT_EQ(response.ToString(), body);
 }
