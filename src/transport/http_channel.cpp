@@ -115,14 +115,17 @@ void TROWinInetHTTPChannel::SetConnected(bool aValue) {
   m_session = internet_open(m_user_agent, InternetOpenType::preconfig);
   if (internet_attempt_connect() != 0) Abort();
   check(m_session != nullptr);
-  // Without a connection there is no use for the session either.
-  struct SessionGuard {
-    InternetHandle& session;
+  // A connect that fails, AfterConnect included, leaves no handle open behind it.
+  struct ConnectGuard {
+    TROWinInetHTTPChannel& channel;
     bool done = false;
-    ~SessionGuard() {
-      if (!done) session.reset();
+    ~ConnectGuard() {
+      if (!done) {
+        channel.m_connection.reset();
+        channel.m_session.reset();
+      }
     }
-  } guard{m_session};
+  } guard{*this};
   m_connection = internet_connect(m_session.get(), m_host, m_port, m_login->Username, m_login->Password);
   check(m_connection != nullptr);
   if (AfterConnect) AfterConnect(*this);

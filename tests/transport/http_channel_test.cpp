@@ -119,6 +119,17 @@ TEST_F(HttpChannelTest, TransportFailuresHaveClearMessages) {
   EXPECT_FALSE(channel.Busy());
 }
 
+TEST_F(HttpChannelTest, AFailingAfterConnectLeavesNothingOpen) {
+  HttpTestServer server;
+  channel.SetTargetURL(server.url());
+  channel.AfterConnect = [](TROWinInetHTTPChannel&) { throw EAbort("not now"); };
+  expect_raises<EAbort>([&] { channel.Dispatch(request, response); }, "not now");
+  EXPECT_FALSE(channel.Connected());
+  channel.AfterConnect = nullptr;
+  channel.Dispatch(request, response);
+  EXPECT_FALSE(response.ToString().empty());
+}
+
 TEST_F(HttpChannelTest, CredentialsAreSentWhenTheServerAsks) {
   HttpTestServer server({"--user", "op:secret"});
   channel.SetTargetURL(server.url());
