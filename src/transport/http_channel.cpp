@@ -55,17 +55,6 @@ void check(bool ok) {
   throw EOSError(rtl_texts::os_error, {code, error_text(code)});
 }
 
-bool is_certificate_failure(std::uint32_t code) {
-  switch (code) {
-    case InternetError::sec_cert_date_invalid:
-    case InternetError::sec_cert_cn_invalid:
-    case InternetError::invalid_ca:
-    case InternetError::sec_cert_errors:
-    case InternetError::sec_cert_rev_failed: return true;
-    default: return false;
-  }
-}
-
 void sleep_a_millisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 }  // namespace
@@ -180,7 +169,7 @@ InternetHandle TROWinInetHTTPChannel::send_request(TStream& aRequest) {
       answer = internet_error_dlg(request.get(), last_error(), dialog_flags);
     } else {
       const std::uint32_t error = last_error();
-      if (is_certificate_failure(error)) {
+      if (is_certificate_error(error)) {
         answer = handle_certificate_error(request.get(), error);
       } else if (error == InternetError::client_auth_cert_needed) {
         answer = internet_error_dlg(request.get(), error, dialog_flags);

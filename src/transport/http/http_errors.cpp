@@ -7,19 +7,6 @@ namespace {
 thread_local std::uint32_t t_last_error = 0;
 }
 
-bool is_certificate_error(std::uint32_t code) {
-  switch (code) {
-    case InternetError::sec_cert_date_invalid:
-    case InternetError::sec_cert_cn_invalid:
-    case InternetError::invalid_ca:
-    case InternetError::sec_cert_errors:
-    case InternetError::sec_cert_rev_failed:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::uint32_t last_error() { return t_last_error; }
 
 void set_last_error(std::uint32_t code) { t_last_error = code; }

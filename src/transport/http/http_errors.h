@@ -47,7 +47,16 @@ struct InternetError {
 };
 
 // True for the codes the layer reports for a certificate the caller may choose to accept.
-bool is_certificate_error(std::uint32_t code);
+constexpr bool is_certificate_error(std::uint32_t code) {
+  switch (code) {
+    case InternetError::sec_cert_date_invalid:
+    case InternetError::sec_cert_cn_invalid:
+    case InternetError::invalid_ca:
+    case InternetError::sec_cert_errors:
+    case InternetError::sec_cert_rev_failed: return true;
+    default: return false;
+  }
+}
 
 // The calling thread's last error, set by every call of the layer (0 after a call that succeeded).
 std::uint32_t last_error();
