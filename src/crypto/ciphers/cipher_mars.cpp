@@ -60,6 +60,23 @@ void TROCipher_Mars::Init(std::span<const std::uint8_t> key, std::span<const std
   FinishInit(iv);
 }
 
+namespace {
+
+// The last stage of encryption, which decryption's inverted first stage also ends with.
+void backward_mixing(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d) {
+  for (int i = 0; i < 8; ++i) {
+    if (i % 4 == 2) a -= d;
+    if (i % 4 == 3) a -= b;
+    b ^= s1(a);
+    c -= s0(a >> 24);
+    const std::uint32_t t = rotl(a, 24);
+    d = (d - s1(a >> 16)) ^ s0(t);
+    a = b; b = c; c = d; d = t;
+  }
+}
+
+}  // namespace
+
 void TROCipher_Mars::EncryptBlock(std::span<std::uint8_t> block) {
   const std::uint32_t* k = ContextAs<std::uint32_t>();
   std::uint8_t* p = block.data();
@@ -89,15 +106,7 @@ void TROCipher_Mars::EncryptBlock(std::span<std::uint8_t> block) {
     }
     a = b; b = c; c = d; d = t;
   }
-  for (int i = 0; i < 8; ++i) {
-    if (i % 4 == 2) a -= d;
-    if (i % 4 == 3) a -= b;
-    b ^= s1(a);
-    c -= s0(a >> 24);
-    t = rotl(a, 24);
-    d = (d - s1(a >> 16)) ^ s0(t);
-    a = b; b = c; c = d; d = t;
-  }
+  backward_mixing(a, b, c, d);
   store_le32(p, a - k[36]);
   store_le32(p + 4, b - k[37]);
   store_le32(p + 8, c - k[38]);
@@ -134,15 +143,7 @@ void TROCipher_Mars::DecryptBlock(std::span<std::uint8_t> block) {
     }
     a = b; b = c; c = d; d = t;
   }
-  for (int i = 0; i < 8; ++i) {
-    if (i % 4 == 2) a -= d;
-    if (i % 4 == 3) a -= b;
-    b ^= s1(a);
-    c -= s0(a >> 24);
-    t = rotl(a, 24);
-    d = (d - s1(a >> 16)) ^ s0(t);
-    a = b; b = c; c = d; d = t;
-  }
+  backward_mixing(a, b, c, d);
   store_le32(p, d - k[0]);
   store_le32(p + 4, c - k[1]);
   store_le32(p + 8, b - k[2]);
