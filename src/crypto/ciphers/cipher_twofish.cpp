@@ -108,7 +108,7 @@ inline std::uint32_t g(const Schedule& c, std::uint32_t x) {
 
 }  // namespace
 
-// Known answer: the library's own odd-subkey rule, which no outside implementation has.
+// Known answer: the library's odd-subkey rule at work (published Twofish gives 9F589F5C...).
 RPC_DEFINE_CIPHER_CLASS(TROCipher_Twofish, TROCipher, "00000000000000000000000000000000",
                         "00000000000000000000000000000000", "9CCCA731B3D900D85D912173155BA26D")
 
