@@ -1,15 +1,38 @@
 #include "client/command_line.h"
 
+#include <algorithm>
+
 namespace rpc {
+
+namespace {
+
+constexpr std::string_view program_line = "DovranexCommand " DOVRANEX_VERSION;
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [&](char p, char t) { return p == lower(t); });
+}
+
+// A mistyped scheme must not turn the address into a command for the default server.
+bool is_url(std::string_view word) {
+  return starts_with_ignoring_case(word, "http:") || starts_with_ignoring_case(word, "https:");
+}
+
+}  // namespace
 
 ClientCall parse_arguments(const std::vector<std::string>& arguments) {
   ClientCall call;
-  if (arguments.empty()) {
+  if (arguments.empty() || (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))) {
     call.show_usage = true;
     return call;
   }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    call.show_version = true;
+    return call;
+  }
   std::size_t first = 0;
-  if (arguments[0].compare(0, 5, "http:") == 0) {
+  if (is_url(arguments[0])) {
     if (arguments.size() == 1) {
       call.show_usage = true;
       return call;
@@ -63,7 +86,7 @@ std::string usage_text() {
       "      host name, port and path. The URL must begin with \"http\".",
       "      The default URL is " + std::string(default_url),
       "",
-      "DovranexCommand 0.1.0, December 2026",
+      std::string(program_line) + ", December 2026",
       "Further information and updates: the DovranexCommand README and its man page.",
       "Calls travel through the project's own remote-procedure-call framework.",
   };
@@ -71,5 +94,7 @@ std::string usage_text() {
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
+
+std::string version_text() { return std::string(program_line) + "\r\n"; }
 
 }  // namespace rpc
