@@ -29,9 +29,4 @@ ClientCall parse_arguments(const std::vector<std::string>& arguments);
 // quotes at the start of a word are skipped, so an empty quoted word is no word.
 std::vector<std::string> split_command_line(std::string_view line);
 
-// The usage text, every line ended by CR LF.
-std::string usage_text();
-// The program's name and version on one line, ended by CR LF.
-std::string version_text();
-
 }  // namespace rpc
