@@ -69,9 +69,10 @@ public:
   // Largest reply body accepted; a longer one fails instead of filling memory.
   std::uint32_t MaxReplySize() const { return m_max_reply_size; }
   void SetMaxReplySize(std::uint32_t aValue) { m_max_reply_size = aValue; }
-  // A PEM file of the certificate authorities that https calls trust instead of the system's
-  // list; empty: CURL_CA_BUNDLE or else SSL_CERT_FILE when one is set, else the system's list.
-  // Linux only: on Windows the system's certificate store decides and the setting is ignored.
+  // A PEM file of the certificate authorities that the TLS connections of a call (to an https
+  // server or an https proxy) trust instead of the system's list; empty: CURL_CA_BUNDLE or else
+  // SSL_CERT_FILE when one is set, else the system's list. Linux only: on Windows the system's
+  // certificate store decides and the setting is ignored.
   const std::string& TrustedCAFile() const { return m_trusted_ca_file; }
   void SetTrustedCAFile(std::string_view aValue) { m_trusted_ca_file = aValue; }
 
