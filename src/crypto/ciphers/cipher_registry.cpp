@@ -18,6 +18,7 @@
 #include "crypto/ciphers/cipher_rijndael.h"
 #include "crypto/ciphers/cipher_safer.h"
 #include "crypto/ciphers/cipher_sapphire.h"
+#include "crypto/ciphers/cipher_scop.h"
 #include "crypto/ciphers/cipher_shark.h"
 #include "crypto/ciphers/cipher_skipjack.h"
 #include "crypto/ciphers/cipher_square.h"
@@ -48,6 +49,7 @@ std::vector<CipherListEntry> initial_entries() {
       cipher_entry<TROCipher_SAFER_SK128>("SAFER-SK128", key_scheduling_note),
       cipher_entry<TROCipher_TEA>("TEA"),
       cipher_entry<TROCipher_TEAN>("TEA extended"),
+      cipher_entry<TROCipher_SCOP>(),
       cipher_entry<TROCipher_3Way>(),
       cipher_entry<TROCipher_Twofish>(),
       cipher_entry<TROCipher_Shark>(),
