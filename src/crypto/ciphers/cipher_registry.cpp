@@ -14,6 +14,7 @@
 #include "crypto/ciphers/cipher_mars.h"
 #include "crypto/ciphers/cipher_misty.h"
 #include "crypto/ciphers/cipher_newdes.h"
+#include "crypto/ciphers/cipher_q128.h"
 #include "crypto/ciphers/cipher_rc.h"
 #include "crypto/ciphers/cipher_rijndael.h"
 #include "crypto/ciphers/cipher_safer.h"
@@ -50,6 +51,7 @@ std::vector<CipherListEntry> initial_entries() {
       cipher_entry<TROCipher_TEA>("TEA"),
       cipher_entry<TROCipher_TEAN>("TEA extended"),
       cipher_entry<TROCipher_SCOP>(),
+      cipher_entry<TROCipher_Q128>(),
       cipher_entry<TROCipher_3Way>(),
       cipher_entry<TROCipher_Twofish>(),
       cipher_entry<TROCipher_Shark>(),

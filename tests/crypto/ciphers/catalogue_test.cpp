@@ -2,15 +2,19 @@
 // bounds, the SAFER version chosen by key length, and the keystream ciphers' restart.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <numeric>
+#include <sstream>
 #include <vector>
 
+#include "crypto/ciphers/cipher_q128.h"
 #include "crypto/ciphers/cipher_rc.h"
 #include "crypto/ciphers/cipher_safer.h"
 #include "crypto/ciphers/cipher_sapphire.h"
 #include "crypto/ciphers/cipher_scop.h"
 #include "crypto/ciphers/cipher_tea.h"
 #include "crypto/ciphers/cipher_test_support.h"
+#include "support/vector_file.h"
 
 namespace rpc {
 namespace {
@@ -192,6 +196,30 @@ TEST(CatalogueScop, KeysShorterThanTwoBytesAreRefused) {
     }
     EXPECT_FALSE(scop->Initialized());
   }
+}
+
+// The fixed table is the one the designer printed, every word of it.
+TEST(CatalogueQ128, TableIsTheDesignersTable) {
+  std::ifstream file(test::test_data_dir() / "ciphers" / "q128_table.txt");
+  ASSERT_TRUE(file) << "ciphers/q128_table.txt not found";
+  const std::span<const std::uint32_t, 1024> table = TROCipher_Q128::Table();
+  std::size_t rows = 0;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::size_t start = 0;
+    char colon = 0;
+    in >> start >> colon;
+    ASSERT_TRUE(in && colon == ':' && start == 8 * rows && start < 1024) << line;
+    for (std::size_t n = 0; n < 8; ++n) {
+      std::uint32_t word = 0;
+      ASSERT_TRUE(in >> std::hex >> word) << line;
+      in >> std::dec;
+      EXPECT_EQ(table[start + n], word) << "word " << start + n;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 128u);
 }
 
 }  // namespace

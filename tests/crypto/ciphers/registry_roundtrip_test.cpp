@@ -40,6 +40,7 @@ const CatalogueEntry catalogue[] = {
     {"TROCipher_TEA", "TEA=", {8, 16, 32}},
     {"TROCipher_TEAN", "TEA extended=", {8, 16, 32}},
     {"TROCipher_SCOP", "SCOP=", {128, 48, 3104}},
+    {"TROCipher_Q128", "Q128=", {16, 16, 256}},
     {"TROCipher_3Way", "3Way=", {12, 12, 120}},
     {"TROCipher_Twofish", "Twofish=", {16, 32, 4256}},
     {"TROCipher_Shark", "Shark=", {8, 16, 112}},
