@@ -9,6 +9,7 @@
 #include "crypto/ciphers/cipher_cast.h"
 #include "crypto/ciphers/cipher_des.h"
 #include "crypto/ciphers/cipher_diamond2.h"
+#include "crypto/ciphers/cipher_frog.h"
 #include "crypto/ciphers/cipher_gost.h"
 #include "crypto/ciphers/cipher_idea.h"
 #include "crypto/ciphers/cipher_mars.h"
@@ -64,6 +65,7 @@ std::vector<CipherListEntry> initial_entries() {
       cipher_entry<TROCipher_RC4>({}, rsa_patent_note),
       cipher_entry<TROCipher_RC5>({}, rsa_patent_note),
       cipher_entry<TROCipher_RC6>({}, rsa_patent_note),
+      cipher_entry<TROCipher_FROG>(),
       cipher_entry<TROCipher_Rijndael>(),
       cipher_entry<TROCipher_Skipjack>(),
       cipher_entry<TROCipher_1DES>("DES Single 8byte"),

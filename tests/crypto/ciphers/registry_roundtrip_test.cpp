@@ -53,6 +53,7 @@ const CatalogueEntry catalogue[] = {
     {"TROCipher_RC4", "RC4=Patented by RSA", {16, 256, 512}},
     {"TROCipher_RC5", "RC5=Patented by RSA", {8, 256, 136}},
     {"TROCipher_RC6", "RC6=Patented by RSA", {16, 256, 272}},
+    {"TROCipher_FROG", "FROG=", {32, 125, 5120}},
     {"TROCipher_Rijndael", "Rijndael=", {16, 32, 480}},
     {"TROCipher_Skipjack", "Skipjack=", {8, 10, 2560}},
     {"TROCipher_1DES", "DES Single 8byte=", {8, 8, 256}},
@@ -74,7 +75,7 @@ const CatalogueEntry catalogue[] = {
 // pairs of neighbouring key bytes and needs two.
 const std::map<std::string, std::size_t> refuse_empty_key = {
     {"TROCipher_Blowfish", 1}, {"TROCipher_Shark", 1},    {"TROCipher_RC2", 1},          {"TROCipher_RC4", 1},
-    {"TROCipher_Diamond2", 1}, {"TROCipher_Diamond2Lite", 1}, {"TROCipher_SCOP", 2}};
+    {"TROCipher_FROG", 1},     {"TROCipher_Diamond2", 1}, {"TROCipher_Diamond2Lite", 1}, {"TROCipher_SCOP", 2}};
 
 std::vector<std::uint8_t> counting(std::size_t n, std::uint8_t first) {
   std::vector<std::uint8_t> v(n);
