@@ -1,6 +1,7 @@
 // FROG (Georgoudis, Leroux and Chaves, 1998) on its general block size, here 32 bytes. The key
-// schedule is the cipher run on itself: 80 block encryptions and 24 permutations built from
-// the key, so Init costs far more than a block.
+// schedule is the cipher run on itself: 32 permutations built from key bytes and 80 block
+// encryptions under a first key, so one Init costs a few times Blowfish's (bench/cipher_bench.cpp
+// measures both).
 #pragma once
 #include "crypto/ciphers/cipher.h"
 
