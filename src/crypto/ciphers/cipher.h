@@ -107,7 +107,8 @@ public:
   void DecryptBuffer(const void* source, void* dest, std::size_t size);
 
   // Restarts the chaining from the initialisation vector; the feedback reached so far moves
-  // to the work block, where a MAC mode leaves its result.
+  // to the work block, where a MAC mode leaves its result. Feedback already equal to the
+  // vector leaves both buffers as they are, so a second reset keeps that result.
   virtual void ResetFeedback();
   // Forgets the key: the flags are cleared and every buffer overwritten (0xAA, then 0x55), then
   // the vector and feedback are set to 0xFF and the work block and key schedule to zero.

@@ -303,14 +303,14 @@ void TROCipher_3TDES::DecryptBlock(std::span<std::uint8_t> block) {
 void TROCipher_DESX::DerivePostWhitening(const std::uint8_t* des_key, const std::uint8_t* pre_whitening,
                                          std::uint8_t* post_whitening) {
   // Each key byte in turn (the DES key, then the pre-whitening key) shifts the 8-byte result
-  // left by one byte and enters at the end, mixed through the table with the two bytes that
-  // were at the front.
+  // left by one byte and enters at the end, XORed with the table entry of the two bytes that
+  // were at the front. The key byte stays outside the table index: that is RSA's derivation.
   std::memset(post_whitening, 0, 8);
   for (int i = 0; i < 16; ++i) {
     const std::uint8_t in = i < 8 ? des_key[i] : pre_whitening[i - 8];
-    const std::uint8_t t = std::uint8_t(post_whitening[0] ^ post_whitening[1]);
+    const std::uint8_t t = desx_sbox[post_whitening[0] ^ post_whitening[1]];
     std::memmove(post_whitening, post_whitening + 1, 7);
-    post_whitening[7] = desx_sbox[t ^ in];
+    post_whitening[7] = std::uint8_t(t ^ in);
   }
 }
 

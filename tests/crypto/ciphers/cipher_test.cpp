@@ -245,11 +245,13 @@ TEST(Cipher, WipeActionUsesRandomFeedback) {
 }
 
 // The MAC modes leave the data alone; their result is the final feedback, which the end of the
-// action leaves in the work block.
+// action leaves in the work block, and further resets (feedback already at the vector) keep.
 TEST(Cipher, MacModeResultStaysInWorkBlock) {
   auto cipher = make_ref<TROCipher_Rijndael>();
   cipher->SetMode(cmCBCMAC);
   cipher->Init(counting(16), {});
+  cipher->ResetFeedback();
+  EXPECT_EQ(to_hex(cipher->WorkBlock()), std::string(32, '0'));
   std::vector<std::uint8_t> data = counting(37);
   cipher->EncryptBuffer(data.data(), data.data(), data.size());
   EXPECT_EQ(data, counting(37));
@@ -259,6 +261,9 @@ TEST(Cipher, MacModeResultStaysInWorkBlock) {
   std::vector<std::uint8_t> again = counting(37);
   cipher->ProcessBuffer(again.data(), again.size(), actEncode);
   EXPECT_EQ(to_hex(cipher->WorkBlock()), mac);
+  cipher->ResetFeedback();
+  EXPECT_EQ(to_hex(cipher->WorkBlock()), mac);
+  EXPECT_EQ(to_hex(cipher->Feedback()), to_hex(cipher->InitVector()));
 }
 
 // Lane L3 of the 24-byte construction is plain triple DES and takes no part in the exchange.
