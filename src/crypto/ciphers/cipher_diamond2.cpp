@@ -98,15 +98,10 @@ void permute_inverse(const std::uint8_t* y, std::uint8_t* x, std::size_t n) {
 
 }  // namespace
 
-const TClass& TROCipher_Diamond2::StaticClass() {
-  static const TClass info{"TROCipher_Diamond2", &TROCipher::StaticClass(), &make_instance<TROCipher_Diamond2>, {}, false};
-  return info;
-}
-const TClass& TROCipher_Diamond2Lite::StaticClass() {
-  static const TClass info{"TROCipher_Diamond2Lite", &TROCipher_Diamond2::StaticClass(),
-                           &make_instance<TROCipher_Diamond2Lite>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Diamond2, TROCipher, "9E786E7613DDEB65C4198055370E87ACA311D8516CBBDC",
+                        "89C2D70C333F565ADD4F00861CD9AAD3", "218E81B4516473DECD28338295CE2D07")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Diamond2Lite, TROCipher_Diamond2, "000102030405060708090A0B0C0D0E0F",
+                        "0001020304050607", "3F02D351AFF66FBD")
 
 void TROCipher_Diamond2::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);

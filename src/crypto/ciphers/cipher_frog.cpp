@@ -136,10 +136,9 @@ private:
 
 }  // namespace
 
-const TClass& TROCipher_FROG::StaticClass() {
-  static const TClass info{"TROCipher_FROG", &TROCipher::StaticClass(), &make_instance<TROCipher_FROG>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_FROG, TROCipher, "000102030405060708090A0B0C0D0E0F",
+                        "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F",
+                        "FEDDCD8EBBCAB0E5E4151EC8991AB9DE738BC7FCC63FF58CE082CC8CF0CE3239")
 
 void TROCipher_FROG::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);

@@ -8,7 +8,7 @@
 namespace rpc {
 
 class TROCipher_FROG : public TROCipher {
-  RPC_CLASS(TROCipher_FROG)
+  RPC_CIPHER_CLASS(TROCipher_FROG)
 public:
   // Context: the eight rounds' keys (a 32-byte XOR mask, a byte substitution and a 32-entry
   // byte permutation each) for encryption, then the same with the substitutions inverted.

@@ -30,10 +30,9 @@ struct Words {
 
 }  // namespace
 
-const TClass& TROCipher_Q128::StaticClass() {
-  static const TClass info{"TROCipher_Q128", &TROCipher::StaticClass(), &make_instance<TROCipher_Q128>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Q128, TROCipher, "0123456789ABCDEFFEDCBA9876543210",
+                        "00112233445566778899AABBCCDDEEFF",
+                        "209754598FBED120680ACF701C290FA0")
 
 std::span<const std::uint32_t, 1024> TROCipher_Q128::Table() { return std::span<const std::uint32_t, 1024>(ftab); }
 

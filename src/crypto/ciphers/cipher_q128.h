@@ -8,7 +8,7 @@
 namespace rpc {
 
 class TROCipher_Q128 : public TROCipher {
-  RPC_CLASS(TROCipher_Q128)
+  RPC_CIPHER_CLASS(TROCipher_Q128)
 public:
   // Context: the 64 expanded key words.
   static constexpr CipherSizes sizes{.block = 16, .key = 16, .context = 256};

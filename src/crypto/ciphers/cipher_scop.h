@@ -7,7 +7,7 @@
 namespace rpc {
 
 class TROCipher_SCOP : public TROCipher {
-  RPC_CLASS(TROCipher_SCOP)
+  RPC_CIPHER_CLASS(TROCipher_SCOP)
 public:
   // Context: the 384 table words and the i, j, t3 registers as they run, then as Init left
   // them.
