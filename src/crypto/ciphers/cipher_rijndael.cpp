@@ -92,19 +92,143 @@ std::atomic<bool> processor_aes_allowed{true};
 // The AES instructions take the round keys as they are in memory: little-endian column words
 // hold the state bytes in FIPS order. Decryption uses the same inverse-cipher keys as the
 // tables (InvMixColumns applied to the inner ones), which is what AESDEC expects.
-__attribute__((target("aes,sse2"))) void aesni_encrypt(const std::uint32_t* rk, int rounds, std::uint8_t* p) {
-  auto key = [rk](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 4 * r)); };
-  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), key(0));
-  for (int r = 1; r < rounds; ++r) s = _mm_aesenc_si128(s, key(r));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_aesenclast_si128(s, key(rounds)));
+//
+// Each routine is instantiated per round count, so that the rounds unroll and the round keys
+// are loaded into registers once per call rather than once per block.
+using BlockChaining = TROCipher::BlockChaining;
+
+template <int Rounds>
+struct RoundKeys {
+  __m128i k[Rounds + 1];
+  __attribute__((target("aes,sse2"), always_inline)) explicit RoundKeys(const std::uint32_t* words) {
+    for (int r = 0; r <= Rounds; ++r) k[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * r));
+  }
+};
+
+__attribute__((target("aes,sse2"), always_inline)) inline __m128i load_block(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+__attribute__((target("aes,sse2"), always_inline)) inline void store_block(std::uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-__attribute__((target("aes,sse2"))) void aesni_decrypt(const std::uint32_t* dk, int rounds, std::uint8_t* p) {
-  auto key = [dk](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dk + 4 * r)); };
-  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), key(0));
-  for (int r = 1; r < rounds; ++r) s = _mm_aesdec_si128(s, key(r));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_aesdeclast_si128(s, key(rounds)));
+// Encryption of one block whose first round key has already been added.
+template <int Rounds>
+__attribute__((target("aes,sse2"), always_inline)) inline __m128i encrypt_rounds(const RoundKeys<Rounds>& rk,
+                                                                                __m128i s) {
+#pragma GCC unroll 14
+  for (int r = 1; r < Rounds; ++r) s = _mm_aesenc_si128(s, rk.k[r]);
+  return _mm_aesenclast_si128(s, rk.k[Rounds]);
 }
+
+// Encryption is serial where it is chained: the next block's input needs this block's output.
+// Everything else of the next input (its plain text, the first round key and, for chained xor,
+// the feedback before this block) is summed while this block runs, so that only one addition
+// stands between one block's output and the next block's rounds.
+template <int Rounds>
+__attribute__((target("aes,sse2"))) void aesni_encrypt_chained(const std::uint32_t* words, const std::uint8_t* in,
+                                                              std::uint8_t* out, std::size_t count,
+                                                              BlockChaining chaining, std::uint8_t* feedback) {
+  if (count == 0) return;
+  const RoundKeys<Rounds> rk(words);
+  const bool cbc = chaining == BlockChaining::cbc;
+  __m128i f = load_block(feedback);  // the feedback before the previous block
+  __m128i x = encrypt_rounds(rk, _mm_xor_si128(_mm_xor_si128(load_block(in), rk.k[0]), f));
+  store_block(out, x);
+  for (std::size_t i = 1; i < count; ++i) {
+    const __m128i plain = _mm_xor_si128(load_block(in + 16 * i), rk.k[0]);
+    __m128i ahead = cbc ? plain : _mm_xor_si128(plain, f);
+    // Keeps the compiler from folding the sum back into the wait for `x`.
+    asm("" : "+x"(ahead));
+    if (!cbc) f = _mm_xor_si128(f, x);
+    x = encrypt_rounds(rk, _mm_xor_si128(ahead, x));
+    store_block(out + 16 * i, x);
+  }
+  store_block(feedback, cbc ? x : _mm_xor_si128(f, x));
+}
+
+template <bool Encrypt>
+__attribute__((target("aes,sse2"), always_inline)) inline __m128i aes_round(__m128i s, __m128i k) {
+  return Encrypt ? _mm_aesenc_si128(s, k) : _mm_aesdec_si128(s, k);
+}
+template <bool Encrypt>
+__attribute__((target("aes,sse2"), always_inline)) inline __m128i aes_last(__m128i s, __m128i k) {
+  return Encrypt ? _mm_aesenclast_si128(s, k) : _mm_aesdeclast_si128(s, k);
+}
+
+// Each block's plain text is its decryption plus the feedback before it, which is known from
+// the ciphertext alone: the previous block (cbc) or the sum of all before it (chained xor).
+__attribute__((target("sse2"), always_inline)) inline __m128i unchain(__m128i plain, __m128i cipher, __m128i& f,
+                                                                     BlockChaining chaining) {
+  if (chaining == BlockChaining::none) return plain;
+  plain = _mm_xor_si128(plain, f);
+  f = chaining == BlockChaining::cbc ? cipher : _mm_xor_si128(f, cipher);
+  return plain;
+}
+
+// Blocks that do not depend on each other: eight in flight, then the rest one by one.
+template <int Rounds, bool Encrypt>
+__attribute__((target("aes,sse2"))) void aesni_code_parallel(const std::uint32_t* words, const std::uint8_t* in,
+                                                            std::uint8_t* out, std::size_t count,
+                                                            BlockChaining chaining, std::uint8_t* feedback) {
+  constexpr int lanes = 8;
+  const RoundKeys<Rounds> rk(words);
+  __m128i f = chaining == BlockChaining::none ? _mm_setzero_si128() : load_block(feedback);
+  std::size_t i = 0;
+  for (; i + lanes <= count; i += lanes) {
+    __m128i c[lanes], s[lanes];
+#pragma GCC unroll 8
+    for (int j = 0; j < lanes; ++j) {
+      c[j] = load_block(in + 16 * (i + j));
+      s[j] = _mm_xor_si128(c[j], rk.k[0]);
+    }
+#pragma GCC unroll 14
+    for (int r = 1; r < Rounds; ++r) {
+#pragma GCC unroll 8
+      for (int j = 0; j < lanes; ++j) s[j] = aes_round<Encrypt>(s[j], rk.k[r]);
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < lanes; ++j)
+      store_block(out + 16 * (i + j), unchain(aes_last<Encrypt>(s[j], rk.k[Rounds]), c[j], f, chaining));
+  }
+  for (; i < count; ++i) {
+    const __m128i c = load_block(in + 16 * i);
+    __m128i s = _mm_xor_si128(c, rk.k[0]);
+#pragma GCC unroll 14
+    for (int r = 1; r < Rounds; ++r) s = aes_round<Encrypt>(s, rk.k[r]);
+    store_block(out + 16 * i, unchain(aes_last<Encrypt>(s, rk.k[Rounds]), c, f, chaining));
+  }
+  if (chaining != BlockChaining::none) store_block(feedback, f);
+}
+
+// Instantiates `Routine<rounds>` for the key's round count (10, 12 or 14).
+template <template <int> class Routine, class... Args>
+void with_rounds(int rounds, Args&&... args) {
+  switch (rounds) {
+    case 10: return Routine<10>::run(args...);
+    case 12: return Routine<12>::run(args...);
+    default: return Routine<14>::run(args...);
+  }
+}
+
+template <int Rounds>
+struct EncryptRun {
+  static void run(const std::uint32_t* words, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  BlockChaining chaining, std::uint8_t* feedback) {
+    if (chaining == BlockChaining::none)
+      aesni_code_parallel<Rounds, true>(words, in, out, count, chaining, feedback);
+    else
+      aesni_encrypt_chained<Rounds>(words, in, out, count, chaining, feedback);
+  }
+};
+
+template <int Rounds>
+struct DecryptRun {
+  static void run(const std::uint32_t* words, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  BlockChaining chaining, std::uint8_t* feedback) {
+    aesni_code_parallel<Rounds, false>(words, in, out, count, chaining, feedback);
+  }
+};
 #endif
 
 }  // namespace
@@ -178,7 +302,7 @@ void TROCipher_Rijndael::EncryptBlock(std::span<std::uint8_t> block) {
   std::uint8_t* const p = block.data();
   const std::uint32_t* rk = ContextAs<std::uint32_t>();
 #ifdef RPC_PROCESSOR_AES
-  if (m_processor_aes) return aesni_encrypt(rk, m_rounds, p);
+  if (m_processor_aes) return with_rounds<EncryptRun>(m_rounds, rk, p, p, 1, BlockChaining::none, nullptr);
 #endif
   const auto& te = tables.te;
   std::uint32_t s0 = load_le32(p) ^ rk[0], s1 = load_le32(p + 4) ^ rk[1];
@@ -207,7 +331,7 @@ void TROCipher_Rijndael::DecryptBlock(std::span<std::uint8_t> block) {
   std::uint8_t* const p = block.data();
   const std::uint32_t* dk = ContextAs<std::uint32_t>() + max_round_key_words;
 #ifdef RPC_PROCESSOR_AES
-  if (m_processor_aes) return aesni_decrypt(dk, m_rounds, p);
+  if (m_processor_aes) return with_rounds<DecryptRun>(m_rounds, dk, p, p, 1, BlockChaining::none, nullptr);
 #endif
   const auto& td = tables.td;
   std::uint32_t s0 = load_le32(p) ^ dk[0], s1 = load_le32(p + 4) ^ dk[1];
@@ -230,6 +354,25 @@ void TROCipher_Rijndael::DecryptBlock(std::span<std::uint8_t> block) {
   store_le32(p + 4, last(s1, s0, s3, s2, dk[1]));
   store_le32(p + 8, last(s2, s1, s0, s3, dk[2]));
   store_le32(p + 12, last(s3, s2, s1, s0, dk[3]));
+}
+
+void TROCipher_Rijndael::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                                       BlockChaining chaining, std::uint8_t* feedback) {
+#ifdef RPC_PROCESSOR_AES
+  if (m_processor_aes)
+    return with_rounds<EncryptRun>(m_rounds, ContextAs<std::uint32_t>(), in, out, count, chaining, feedback);
+#endif
+  TROCipher::EncryptBlocks(in, out, count, chaining, feedback);
+}
+
+void TROCipher_Rijndael::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                                       BlockChaining chaining, std::uint8_t* feedback) {
+#ifdef RPC_PROCESSOR_AES
+  if (m_processor_aes)
+    return with_rounds<DecryptRun>(m_rounds, ContextAs<std::uint32_t>() + max_round_key_words, in, out, count,
+                                   chaining, feedback);
+#endif
+  TROCipher::DecryptBlocks(in, out, count, chaining, feedback);
 }
 
 }  // namespace rpc
