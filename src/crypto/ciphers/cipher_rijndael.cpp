@@ -298,33 +298,97 @@ void TROCipher_Rijndael::Init(std::span<const std::uint8_t> key, std::span<const
   FinishInit(iv);
 }
 
+namespace {
+
+// The table rounds on N blocks at once, their steps interleaved so that the lookups of one block
+// fill the wait on those of another. Encryption takes column c's bytes from columns c, c+1, c+2
+// and c+3; decryption from c, c+3, c+2 and c+1 (ShiftRows and its inverse).
+template <bool Encrypt, int N>
+void table_rounds(const std::uint32_t* k, int rounds, std::uint32_t (&s)[N][4]) {
+  const auto& t = Encrypt ? tables.te : tables.td;
+  const auto& last_box = Encrypt ? tables.sbox : tables.inv_sbox;
+  constexpr int d = Encrypt ? 1 : 3;
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j)
+    for (int c = 0; c < 4; ++c) s[j][c] ^= k[c];
+  for (int r = 1; r < rounds; ++r) {
+    k += 4;
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      // Each column's four bytes go to four different columns: taking them off one register
+      // by shifting costs fewer instructions than picking each out of its column.
+      std::uint32_t n[4] = {k[0], k[1], k[2], k[3]};
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) {
+        std::uint32_t w = s[j][c];
+        n[c] ^= t[0][w & 0xFF];
+        w >>= 8;
+        n[(c - d) & 3] ^= t[1][w & 0xFF];
+        w >>= 8;
+        n[(c - 2 * d) & 3] ^= t[2][w & 0xFF];
+        n[(c - 3 * d) & 3] ^= t[3][w >> 8];
+      }
+      for (int c = 0; c < 4; ++c) s[j][c] = n[c];
+    }
+  }
+  k += 4;
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j) {
+    std::uint32_t n[4];
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+      n[c] = (std::uint32_t(last_box[byte0(s[j][c])]) | std::uint32_t(last_box[byte1(s[j][(c + d) & 3])]) << 8 |
+              std::uint32_t(last_box[byte2(s[j][(c + 2) & 3])]) << 16 |
+              std::uint32_t(last_box[byte3(s[j][(c + 3 * d) & 3])]) << 24) ^
+             k[c];
+    for (int c = 0; c < 4; ++c) s[j][c] = n[c];
+  }
+}
+
+// A run of blocks on the tables, two at a time. Decryption adds the chaining on the way out
+// (each block's feedback is known from the ciphertext alone); encryption is never chained here.
+template <bool Encrypt, int N>
+void table_pass(const std::uint32_t* k, int rounds, const std::uint8_t* in, std::uint8_t* out,
+                TROCipher::BlockChaining chaining, std::uint32_t (&f)[4]) {
+  std::uint32_t c[N][4], s[N][4];
+  for (int j = 0; j < N; ++j)
+    for (int w = 0; w < 4; ++w) s[j][w] = c[j][w] = load_le32(in + 16 * j + 4 * w);
+  table_rounds<Encrypt>(k, rounds, s);
+  for (int j = 0; j < N; ++j)
+    for (int w = 0; w < 4; ++w) {
+      if (chaining != TROCipher::BlockChaining::none) {
+        s[j][w] ^= f[w];
+        f[w] = chaining == TROCipher::BlockChaining::cbc ? c[j][w] : f[w] ^ c[j][w];
+      }
+      store_le32(out + 16 * j + 4 * w, s[j][w]);
+    }
+}
+
+template <bool Encrypt>
+void table_run(const std::uint32_t* k, int rounds, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+               TROCipher::BlockChaining chaining, std::uint8_t* feedback) {
+  const bool chained = chaining != TROCipher::BlockChaining::none;
+  std::uint32_t f[4] = {};
+  if (chained)
+    for (int w = 0; w < 4; ++w) f[w] = load_le32(feedback + 4 * w);
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) table_pass<Encrypt, 2>(k, rounds, in + 16 * i, out + 16 * i, chaining, f);
+  if (i < count) table_pass<Encrypt, 1>(k, rounds, in + 16 * i, out + 16 * i, chaining, f);
+  if (chained)
+    for (int w = 0; w < 4; ++w) store_le32(feedback + 4 * w, f[w]);
+  secure_fill(f, 0, sizeof f);
+}
+
+}  // namespace
+
 void TROCipher_Rijndael::EncryptBlock(std::span<std::uint8_t> block) {
   std::uint8_t* const p = block.data();
   const std::uint32_t* rk = ContextAs<std::uint32_t>();
 #ifdef RPC_PROCESSOR_AES
   if (m_processor_aes) return with_rounds<EncryptRun>(m_rounds, rk, p, p, 1, BlockChaining::none, nullptr);
 #endif
-  const auto& te = tables.te;
-  std::uint32_t s0 = load_le32(p) ^ rk[0], s1 = load_le32(p + 4) ^ rk[1];
-  std::uint32_t s2 = load_le32(p + 8) ^ rk[2], s3 = load_le32(p + 12) ^ rk[3];
-  for (int r = 1; r < m_rounds; ++r) {
-    rk += 4;
-    const std::uint32_t t0 = te[0][byte0(s0)] ^ te[1][byte1(s1)] ^ te[2][byte2(s2)] ^ te[3][byte3(s3)] ^ rk[0];
-    const std::uint32_t t1 = te[0][byte0(s1)] ^ te[1][byte1(s2)] ^ te[2][byte2(s3)] ^ te[3][byte3(s0)] ^ rk[1];
-    const std::uint32_t t2 = te[0][byte0(s2)] ^ te[1][byte1(s3)] ^ te[2][byte2(s0)] ^ te[3][byte3(s1)] ^ rk[2];
-    const std::uint32_t t3 = te[0][byte0(s3)] ^ te[1][byte1(s0)] ^ te[2][byte2(s1)] ^ te[3][byte3(s2)] ^ rk[3];
-    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-  }
-  rk += 4;
-  const auto& sb = tables.sbox;
-  auto last = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t k) {
-    return (std::uint32_t(sb[byte0(a)]) | std::uint32_t(sb[byte1(b)]) << 8 | std::uint32_t(sb[byte2(c)]) << 16 |
-            std::uint32_t(sb[byte3(d)]) << 24) ^ k;
-  };
-  store_le32(p, last(s0, s1, s2, s3, rk[0]));
-  store_le32(p + 4, last(s1, s2, s3, s0, rk[1]));
-  store_le32(p + 8, last(s2, s3, s0, s1, rk[2]));
-  store_le32(p + 12, last(s3, s0, s1, s2, rk[3]));
+  std::uint32_t unused[4];
+  table_pass<true, 1>(rk, m_rounds, p, p, BlockChaining::none, unused);
 }
 
 void TROCipher_Rijndael::DecryptBlock(std::span<std::uint8_t> block) {
@@ -333,27 +397,8 @@ void TROCipher_Rijndael::DecryptBlock(std::span<std::uint8_t> block) {
 #ifdef RPC_PROCESSOR_AES
   if (m_processor_aes) return with_rounds<DecryptRun>(m_rounds, dk, p, p, 1, BlockChaining::none, nullptr);
 #endif
-  const auto& td = tables.td;
-  std::uint32_t s0 = load_le32(p) ^ dk[0], s1 = load_le32(p + 4) ^ dk[1];
-  std::uint32_t s2 = load_le32(p + 8) ^ dk[2], s3 = load_le32(p + 12) ^ dk[3];
-  for (int r = 1; r < m_rounds; ++r) {
-    dk += 4;
-    const std::uint32_t t0 = td[0][byte0(s0)] ^ td[1][byte1(s3)] ^ td[2][byte2(s2)] ^ td[3][byte3(s1)] ^ dk[0];
-    const std::uint32_t t1 = td[0][byte0(s1)] ^ td[1][byte1(s0)] ^ td[2][byte2(s3)] ^ td[3][byte3(s2)] ^ dk[1];
-    const std::uint32_t t2 = td[0][byte0(s2)] ^ td[1][byte1(s1)] ^ td[2][byte2(s0)] ^ td[3][byte3(s3)] ^ dk[2];
-    const std::uint32_t t3 = td[0][byte0(s3)] ^ td[1][byte1(s2)] ^ td[2][byte2(s1)] ^ td[3][byte3(s0)] ^ dk[3];
-    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-  }
-  dk += 4;
-  const auto& ib = tables.inv_sbox;
-  auto last = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t k) {
-    return (std::uint32_t(ib[byte0(a)]) | std::uint32_t(ib[byte1(b)]) << 8 | std::uint32_t(ib[byte2(c)]) << 16 |
-            std::uint32_t(ib[byte3(d)]) << 24) ^ k;
-  };
-  store_le32(p, last(s0, s3, s2, s1, dk[0]));
-  store_le32(p + 4, last(s1, s0, s3, s2, dk[1]));
-  store_le32(p + 8, last(s2, s1, s0, s3, dk[2]));
-  store_le32(p + 12, last(s3, s2, s1, s0, dk[3]));
+  std::uint32_t unused[4];
+  table_pass<false, 1>(dk, m_rounds, p, p, BlockChaining::none, unused);
 }
 
 void TROCipher_Rijndael::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
@@ -362,17 +407,17 @@ void TROCipher_Rijndael::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out
   if (m_processor_aes)
     return with_rounds<EncryptRun>(m_rounds, ContextAs<std::uint32_t>(), in, out, count, chaining, feedback);
 #endif
-  TROCipher::EncryptBlocks(in, out, count, chaining, feedback);
+  if (chaining != BlockChaining::none) return TROCipher::EncryptBlocks(in, out, count, chaining, feedback);
+  table_run<true>(ContextAs<std::uint32_t>(), m_rounds, in, out, count, chaining, feedback);
 }
 
 void TROCipher_Rijndael::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
                                        BlockChaining chaining, std::uint8_t* feedback) {
+  const std::uint32_t* dk = ContextAs<std::uint32_t>() + max_round_key_words;
 #ifdef RPC_PROCESSOR_AES
-  if (m_processor_aes)
-    return with_rounds<DecryptRun>(m_rounds, ContextAs<std::uint32_t>() + max_round_key_words, in, out, count,
-                                   chaining, feedback);
+  if (m_processor_aes) return with_rounds<DecryptRun>(m_rounds, dk, in, out, count, chaining, feedback);
 #endif
-  TROCipher::DecryptBlocks(in, out, count, chaining, feedback);
+  table_run<false>(dk, m_rounds, in, out, count, chaining, feedback);
 }
 
 }  // namespace rpc
