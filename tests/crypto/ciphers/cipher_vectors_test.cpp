@@ -128,6 +128,29 @@ TEST(CipherVectors, RijndaelTablesAgreeWithProcessorAes) {
   }
 }
 
+// Keys the cipher as the case says, encrypts In in its mode and decrypts Out again in place.
+void check_mode_case(TROCipher& cipher, const VectorCase& v) {
+  TROCipherMode mode{};
+  ASSERT_TRUE(CipherModeFromName(v.text("Mode"), mode));
+  cipher.SetMode(mode);
+  cipher.Init(v.bytes("Key"), v.has("IV") ? v.bytes("IV") : std::vector<std::uint8_t>{});
+  const std::vector<std::uint8_t> in = v.bytes("In");
+  std::vector<std::uint8_t> out(in.size());
+  cipher.EncryptBuffer(in.data(), out.data(), in.size());
+  const bool mac = v.text("Mode").ends_with("MAC");
+  // A MAC mode writes nothing: the output buffer keeps what it held.
+  EXPECT_EQ(to_hex(out), mac ? std::string(2 * in.size(), '0') : v.text("Out"));
+  if (v.has("Feedback")) {
+    EXPECT_EQ(to_hex(cipher.Feedback()), v.text("Feedback"));
+  }
+  cipher.ResetFeedback();
+  std::vector<std::uint8_t> back = v.bytes("Out");
+  cipher.DecryptBuffer(back.data(), back.data(), back.size());
+  if (!mac) {
+    EXPECT_EQ(to_hex(back), v.text("In"));
+  }
+}
+
 // Every mode over Rijndael, Blowfish and the 24-byte DES lanes, with and without a given vector,
 // for empty data, one byte, one block and blocks with a tail.
 TEST(CipherVectors, ChainingModes) {
@@ -135,25 +158,7 @@ TEST(CipherVectors, ChainingModes) {
       read_vector_file("ciphers/modes.vec", {{"Cipher", "Mode", "Key", "In", "Out", "Feedback"}, {"IV"}});
   for (const VectorCase& v : cases) {
     SCOPED_TRACE(v.location());
-    auto cipher = library_cipher(v);
-    TROCipherMode mode{};
-    ASSERT_TRUE(CipherModeFromName(v.text("Mode"), mode));
-    cipher->SetMode(mode);
-    cipher->Init(v.bytes("Key"), v.has("IV") ? v.bytes("IV") : std::vector<std::uint8_t>{});
-    const std::vector<std::uint8_t> in = v.bytes("In");
-    std::vector<std::uint8_t> out(in.size());
-    cipher->EncryptBuffer(in.data(), out.data(), in.size());
-    const bool mac = v.text("Mode").ends_with("MAC");
-    // A MAC mode writes nothing: the output buffer keeps what it held.
-    EXPECT_EQ(to_hex(out), mac ? std::string(2 * in.size(), '0') : v.text("Out"));
-    EXPECT_EQ(to_hex(cipher->Feedback()), v.text("Feedback"));
-
-    cipher->ResetFeedback();
-    std::vector<std::uint8_t> back = v.bytes("Out");
-    cipher->DecryptBuffer(back.data(), back.data(), back.size());
-    if (!mac) {
-      EXPECT_EQ(to_hex(back), v.text("In"));
-    }
+    check_mode_case(*library_cipher(v), v);
   }
 }
 
@@ -171,21 +176,7 @@ TEST(CipherVectors, LongRunsAgreeWithReferencesOnBothRijndaelPaths) {
     TROCipher_Rijndael::SetProcessorAesAllowed(allowed);
     for (const VectorCase& v : cases) {
       SCOPED_TRACE(v.location());
-      auto cipher = make_ref<StandardRijndael>();
-      TROCipherMode mode{};
-      ASSERT_TRUE(CipherModeFromName(v.text("Mode"), mode));
-      cipher->SetMode(mode);
-      cipher->Init(v.bytes("Key"), v.has("IV") ? v.bytes("IV") : std::vector<std::uint8_t>{});
-      const std::vector<std::uint8_t> in = v.bytes("In");
-      std::vector<std::uint8_t> out(in.size());
-      cipher->EncryptBuffer(in.data(), out.data(), in.size());
-      EXPECT_EQ(to_hex(out), v.text("Out"));
-      if (v.has("Feedback")) {
-        EXPECT_EQ(to_hex(cipher->Feedback()), v.text("Feedback"));
-      }
-      cipher->ResetFeedback();
-      cipher->DecryptBuffer(out.data(), out.data(), out.size());
-      EXPECT_EQ(to_hex(out), v.text("In"));
+      check_mode_case(*make_ref<StandardRijndael>(), v);
     }
 
     // Every mode over 1000 bytes (62 blocks and a tail) with the library's own key schedule.
