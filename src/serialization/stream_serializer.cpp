@@ -318,7 +318,7 @@ void TROStreamSerializer::BeginWriteObject(std::string_view aName, const TClass&
     IsAssigned = true;
   } else if (IsValidType) {
     write_u8(*m_stream, 1);
-    StreamWriteString(*m_stream, std::string(anObject->ClassName()));
+    StreamWriteString(*m_stream, anObject->ClassName());
     IsAssigned = true;
   }
 }
