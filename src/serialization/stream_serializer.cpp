@@ -80,15 +80,13 @@ BulkLayout bulk_layout(const TTypeInfo* t) {
 
 // The elements of `array` when they can move in bulk under `layout`, else nothing. A serializer
 // derived from this one sees every element through its own operations, so it keeps the walk.
-std::uint8_t* bulk_items(const TROStreamSerializer& serializer, TObject& object, BulkLayout& layout,
+std::uint8_t* bulk_items(const TROStreamSerializer& serializer, TROArray& array, BulkLayout& layout,
                          std::size_t& count) {
-  auto* array = cached_cast<TROArray>(&object);
-  if (!array || typeid(serializer) != typeid(TROStreamSerializer) || cached_cast<ICustomStreamable>(&object))
-    return nullptr;
-  const TROArray::ItemStorage storage = array->ContiguousItems();
-  layout = bulk_layout(array->GetItemType());
+  if (typeid(serializer) != typeid(TROStreamSerializer) || cached_cast<ICustomStreamable>(&array)) return nullptr;
+  const TROArray::ItemStorage storage = array.ContiguousItems();
+  layout = bulk_layout(array.GetItemType());
   if (!storage.data || layout.form == BulkLayout::none || storage.item_size != layout.memory) return nullptr;
-  count = static_cast<std::size_t>(std::max(array->Count(), 0));
+  count = static_cast<std::size_t>(std::max(array.Count(), 0));
   return static_cast<std::uint8_t*>(storage.data);
 }
 
@@ -97,10 +95,10 @@ constexpr std::size_t bulk_buffer_size = 4096;
 
 }  // namespace
 
-bool TROStreamSerializer::write_items_in_bulk(TObject& anObject) {
+bool TROStreamSerializer::write_items_in_bulk(TROArray& array) {
   BulkLayout layout;
   std::size_t count = 0;
-  const std::uint8_t* items = bulk_items(*this, anObject, layout, count);
+  const std::uint8_t* items = bulk_items(*this, array, layout, count);
   if (!items) return false;
   if (layout.form == BulkLayout::as_is) {
     m_stream->WriteBuffer(items, count * layout.memory);
@@ -122,16 +120,16 @@ bool TROStreamSerializer::write_items_in_bulk(TObject& anObject) {
   return true;
 }
 
-bool TROStreamSerializer::read_items_in_bulk(TObject& anObject) {
+bool TROStreamSerializer::read_items_in_bulk(TROArray& array) {
   BulkLayout layout;
   std::size_t count = 0;
-  std::uint8_t* items = bulk_items(*this, anObject, layout, count);
+  std::uint8_t* items = bulk_items(*this, array, layout, count);
   if (!items) return false;
   if (layout.form == BulkLayout::as_is) {
     read_exact(*m_stream, items, count * layout.memory);
     return true;
   }
-  const bool boolean = static_cast<TROArray&>(anObject).GetItemType() == type_info_of<bool>();
+  const bool boolean = array.GetItemType() == type_info_of<bool>();
   std::uint8_t buffer[bulk_buffer_size];
   const std::size_t per_buffer = sizeof buffer / layout.wire;
   for (std::size_t at = 0; at < count; at += per_buffer) {
@@ -325,7 +323,7 @@ void TROStreamSerializer::BeginWriteObject(std::string_view aName, const TClass&
 
 void TROStreamSerializer::CustomWriteObject(std::string_view aName, const TClass& aClass, TObject* anObject,
                                             std::int32_t ArrayElementId) {
-  if (anObject && write_items_in_bulk(*anObject)) return;
+  if (auto* array = cached_cast<TROArray>(anObject); array && write_items_in_bulk(*array)) return;
   TROSerializer::CustomWriteObject(aName, aClass, anObject, ArrayElementId);
   auto* blob = cached_cast<TStream>(anObject);
   if (!blob || cached_cast<ICustomStreamable>(anObject)) return;
@@ -412,7 +410,7 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
 
 void TROStreamSerializer::CustomReadObject(std::string_view aName, const TClass& aClass, TObject*& anObject,
                                            std::int32_t ArrayElementId) {
-  if (anObject && read_items_in_bulk(*anObject)) return;
+  if (auto* array = cached_cast<TROArray>(anObject); array && read_items_in_bulk(*array)) return;
   TROSerializer::CustomReadObject(aName, aClass, anObject, ArrayElementId);
   auto* blob = cached_cast<TMemoryStream>(anObject);
   if (!blob || cached_cast<ICustomStreamable>(anObject)) return;

@@ -18,6 +18,7 @@
 namespace rpc {
 
 class TStream;
+class TROArray;
 
 class TROStreamSerializer : public TROSerializer {
   RPC_CLASS(TROStreamSerializer)
@@ -59,9 +60,9 @@ private:
   // Reads a 4-byte length and checks it against the limit, the stream and what is left in it.
   std::int32_t read_length(std::int32_t MaxLength, std::int64_t bytes_per_unit);
   // The elements of an array of fixed-size scalars held contiguously, all at once (the bytes the
-  // element walk would give); false, having done nothing, for any other object.
-  bool write_items_in_bulk(TObject& anObject);
-  bool read_items_in_bulk(TObject& anObject);
+  // element walk would give); false, having done nothing, for any other array.
+  bool write_items_in_bulk(TROArray& array);
+  bool read_items_in_bulk(TROArray& array);
 
   // The structure class the last class name read stood for: the elements of an array of
   // structures all name the same class, which is then looked up and checked once.
