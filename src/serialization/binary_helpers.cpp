@@ -201,13 +201,18 @@ void ReadVariantArrayFromStream(TStream& stream, std::uint16_t element_type, Var
 
 void StreamWriteString(TStream& stream, std::string_view text) { write_counted_text(stream, text); }
 
-std::string StreamReadString(TStream& stream, std::int32_t MaxLength) {
+void StreamReadString(TStream& stream, std::int32_t MaxLength, std::string& text) {
   const std::int32_t n = read_i32(stream);
   if (MaxLength >= 0 && n > MaxLength) RaiseError(texts::invalid_string_length, {n});
-  if (n <= 0) return {};
+  if (n <= 0) return text.clear();
   require(stream, n);
-  std::string text(static_cast<std::size_t>(n), '\0');
+  text.resize(static_cast<std::size_t>(n));
   read_exact(stream, text.data(), text.size());
+}
+
+std::string StreamReadString(TStream& stream, std::int32_t MaxLength) {
+  std::string text;
+  StreamReadString(stream, MaxLength, text);
   return text;
 }
 

@@ -364,8 +364,9 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
     }
     return;
   }
-  if (aClass.InheritsFrom(TROArray::StaticClass())) {
-    IsValidType = true;
+  // A structure or exception class (IsValidType from the base) is never a stream, and every array
+  // class is a structure class: each class is walked up only where it could be found.
+  if (IsValidType && aClass.InheritsFrom(TROArray::StaticClass())) {
     if (read_u8(*m_stream) != 1) return;
     std::unique_ptr<TObject> made = aClass.Create();
     auto& array = dynamic_cast<TROArray&>(*made);
@@ -376,7 +377,7 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
     anObject = made.release();  // the walk owns it from here
     return;
   }
-  if (aClass.InheritsFrom(TStream::StaticClass())) {
+  if (!IsValidType && aClass.InheritsFrom(TStream::StaticClass())) {
     IsValidType = true;
     const bool present = read_u8(*m_stream) == 1;
     if (!anObject && present) {
@@ -396,14 +397,15 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
   }
   if (read_u8(*m_stream) == 0) return;
   if (!IsValidType) RaiseError(texts::invalid_class_type, {aClass.ClassName()});
-  std::string name = StreamReadString(*m_stream, class_name_limit);
+  std::string& name = m_class_name;
+  StreamReadString(*m_stream, class_name_limit, name);
   ClassFound& last = m_class_found;
   const std::uint64_t version = ComplexTypeRegistryVersion();
   if (last.found == nullptr || last.declared != &aClass || last.registry_version != version || last.name != name) {
     const TClass* found = FindComplexTypeClass(name);
     if (!found) RaiseError(texts::unknown_class, {name});
     if (!found->InheritsFrom(aClass)) RaiseError(texts::unexpected_class, {name, aClass.ClassName()});
-    last = {std::move(name), &aClass, found, version};
+    last = {name, &aClass, found, version};
   }
   anObject = last.found->Create().release();  // the walk owns it from here
 }

@@ -75,6 +75,7 @@ private:
 
   TStream* m_stream;  // not owned
   ClassFound m_class_found;
+  std::string m_class_name;  // the class name being read, its storage kept from one to the next
 };
 
 }  // namespace rpc
