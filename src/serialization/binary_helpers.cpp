@@ -113,7 +113,7 @@ void read_general_array(TStream& stream, std::uint16_t element_type, Variant& va
 
 void read_variant(TStream& stream, Variant& value, Dialect dialect, int depth) {
   const auto t = static_cast<std::uint32_t>(read_le(stream, 4));
-  if (t & varArray && t <= 0xFFFF) {
+  if (t & varArray) {  // bits above the 16 of the type code are not looked at
     if (t == (varArray | varByte)) return ReadByteArrayFromStream(stream, value);
     return read_general_array(stream, static_cast<std::uint16_t>(t & varTypeMask), value, depth);
   }
@@ -201,18 +201,13 @@ void ReadVariantArrayFromStream(TStream& stream, std::uint16_t element_type, Var
 
 void StreamWriteString(TStream& stream, std::string_view text) { write_counted_text(stream, text); }
 
-void StreamReadString(TStream& stream, std::int32_t MaxLength, std::string& text) {
+std::string StreamReadString(TStream& stream, std::int32_t MaxLength) {
   const std::int32_t n = read_i32(stream);
   if (MaxLength >= 0 && n > MaxLength) RaiseError(texts::invalid_string_length, {n});
-  if (n <= 0) return text.clear();
+  if (n <= 0) return {};
   require(stream, n);
-  text.resize(static_cast<std::size_t>(n));
+  std::string text(static_cast<std::size_t>(n), '\0');
   read_exact(stream, text.data(), text.size());
-}
-
-std::string StreamReadString(TStream& stream, std::int32_t MaxLength) {
-  std::string text;
-  StreamReadString(stream, MaxLength, text);
   return text;
 }
 

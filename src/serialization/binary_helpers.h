@@ -38,8 +38,6 @@ void StreamWriteString(TStream& stream, std::string_view text);
 // `MaxLength` < 0: no limit. Raises "Unexpected end of stream." when the count or the text is cut
 // short, and "Stream read error: Invalid string length" when the count exceeds MaxLength.
 std::string StreamReadString(TStream& stream, std::int32_t MaxLength);
-// The same into `text`, whose storage is reused.
-void StreamReadString(TStream& stream, std::int32_t MaxLength, std::string& text);
 
 // Fixed-width little-endian reads that raise "Unexpected end of stream." when the stream ends.
 std::uint64_t read_le(TStream& stream, int width);

@@ -397,8 +397,9 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
   }
   if (read_u8(*m_stream) == 0) return;
   if (!IsValidType) RaiseError(texts::invalid_class_type, {aClass.ClassName()});
+  // The class name is a counted string like any other: its length is checked against the stream.
   std::string& name = m_class_name;
-  StreamReadString(*m_stream, class_name_limit, name);
+  ReadString({}, &name, 0, class_name_limit);
   ClassFound& last = m_class_found;
   const std::uint64_t version = ComplexTypeRegistryVersion();
   if (last.found == nullptr || last.declared != &aClass || last.registry_version != version || last.name != name) {

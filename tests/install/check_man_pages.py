@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The man pages render without a warning and document what the programs really accept: every
 option of dovranex-server and every command of dovranex-crypt (with its options) that --help
-shows, and nothing that it does not."""
+shows, and nothing that it does not; the selftest example is what the program prints."""
 import argparse
 import pathlib
 import re
@@ -45,6 +45,16 @@ def test():
     default_url = re.search(r"The default URL is (\S+)", usage)
     check(default_url and default_url.group(1) in plain(section("DovranexCommand.1", "DESCRIPTION")),
           "DovranexCommand.1 does not give the usage text's default address")
+    for option in ("--help", "-h"):
+        check(run([options.client, option]).stdout == usage, f"DovranexCommand {option} does not print the usage text")
+    in_page = tagged_options(section("DovranexCommand.1", "OPTIONS"))
+    check(in_page == {"--help", "--version"}, f"DovranexCommand.1 options: {sorted(in_page)}")
+    check(re.search(r"^\.TP\n\.BR \\-\\-help \", \" \\-h$", section("DovranexCommand.1", "OPTIONS"), re.M),
+          "DovranexCommand.1 does not document -h beside --help")
+    version = run([options.client, "--version"]).stdout
+    title = re.search(r'^\.TH .* "(DovranexCommand [^"]+)"', (man / "DovranexCommand.1").read_text(), re.M)
+    check(title and version == title.group(1) + "\n",  # read as text: CR LF is a line end
+          f"DovranexCommand --version prints {version!r}, the man page's title names {title and title.group(1)!r}")
 
     server_help = run([options.server, "--help"]).stdout
     in_help = set(re.findall(r"^\s+(--[a-z-]+)", server_help, re.M))
@@ -66,6 +76,14 @@ def test():
         check(not missing, f"dovranex-crypt.1 does not document {missing} of {command}")
     check({"--help", "--version"} <= tagged_options(section("dovranex-crypt.1", "OPTIONS")),
           "dovranex-crypt.1 does not document --help and --version")
+
+    # The selftest example shows the lines the program really prints first.
+    example = re.search(r"^\$ dovranex-crypt selftest \| head -n (\d+)\n((?:[^$.\n].*\n)+)",
+                        plain(section("dovranex-crypt.1", "EXAMPLES")), re.M)
+    check(example, "dovranex-crypt.1 has no selftest example")
+    printed = run([options.crypt, "selftest"]).stdout.splitlines(keepends=True)[:int(example.group(1))]
+    check("".join(printed) == example.group(2),
+          f"dovranex-crypt.1 selftest example: {example.group(2)!r}, the program prints {''.join(printed)!r}")
 
 
 main(test)
