@@ -37,7 +37,7 @@ TEST(InternetErrorFromCurl, MapsEachFailureOntoItsCode) {
       {CURLE_FAILED_INIT, 0, InternetError::internal_error},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(curl_easy_strerror(c.code));
+    SCOPED_TRACE(int(c.code));
     EXPECT_EQ(internet_error_from_curl(c.code, c.certificate_error), c.expected);
   }
 }
