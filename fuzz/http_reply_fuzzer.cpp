@@ -4,33 +4,11 @@
 // closes the connection. Whatever the bytes, the body stays within the limit, and the pieces
 // change nothing: the same bytes at once give the same reply and the same result.
 #include "fuzz_support.h"
-#include "transport/http/reply_reader.h"
+#include "transport/http/reply_pieces.h"
 
 using namespace rpc;
 
 namespace {
-
-struct Outcome {
-  std::uint32_t result = 0;
-  bool done = false;
-  bool reusable = false;
-  Reply reply;
-};
-
-Outcome read(std::string_view bytes, std::size_t piece, std::uint32_t limit) {
-  ReplyReader reader(limit);
-  Outcome outcome;
-  while (!bytes.empty() && outcome.result == 0) {
-    const std::size_t n = piece == 0 ? bytes.size() : std::min(piece, bytes.size());
-    outcome.result = reader.put(bytes.substr(0, n));
-    bytes.remove_prefix(n);
-  }
-  if (outcome.result == 0 && !reader.done()) outcome.result = reader.put_eof();
-  outcome.done = reader.done();
-  outcome.reusable = reader.connection_reusable();
-  outcome.reply = reader.reply();
-  return outcome;
-}
 
 bool same(const Reply& a, const Reply& b) {
   return a.status == b.status && a.reason == b.reason && a.content_length == b.content_length &&
@@ -45,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t limit = 64u << (data[0] >> 4);
   const std::string_view bytes = fuzz::text_of(data + 1, size - 1);
 
-  const Outcome pieces = read(bytes, piece, limit);
+  const test::PiecesOutcome pieces = test::read_in_pieces(bytes, piece, true, limit);
   fuzz::require(pieces.reply.body.size() <= limit, "the body stays within the limit");
   fuzz::require(pieces.done == (pieces.result == 0), "a reply is done exactly when nothing failed");
   fuzz::require(!pieces.reusable || pieces.done, "only a whole reply leaves the connection reusable");
@@ -54,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        pieces.result <= InternetError::last),
                 "every failure is in the layer's failure range");
 
-  const Outcome whole = read(bytes, 0, limit);
+  const test::PiecesOutcome whole = test::read_in_pieces(bytes, 0, true, limit);
   fuzz::require(whole.result == pieces.result, "the pieces do not change the result");
   fuzz::require(same(whole.reply, pieces.reply), "the pieces do not change the reply");
   fuzz::require(whole.reusable == pieces.reusable, "the pieces do not change the connection's fate");

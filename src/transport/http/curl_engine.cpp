@@ -16,57 +16,23 @@ namespace rpc {
 
 namespace {
 
-// The library's cleanup functions, bound to the loaded library.
-class CurlEasy {
-public:
-  explicit CurlEasy(const CurlLibrary& curl) : m_curl(curl), m_easy(curl.easy_init()) {}
-  ~CurlEasy() {
-    if (m_easy) m_curl.easy_cleanup(m_easy);
-  }
-  CurlEasy(const CurlEasy&) = delete;
-  CurlEasy& operator=(const CurlEasy&) = delete;
-  CURL* get() const { return m_easy; }
-
-private:
-  const CurlLibrary& m_curl;
-  CURL* m_easy;
+// libcurl's objects, freed by the loaded library's own functions.
+template <class Object, auto cleanup>
+struct Release {
+  const CurlLibrary* curl;
+  void operator()(Object* object) const noexcept { (curl->*cleanup)(object); }
 };
+using CurlEasy = std::unique_ptr<CURL, Release<CURL, &CurlLibrary::easy_cleanup>>;
+using CurlMulti = std::unique_ptr<CURLM, Release<CURLM, &CurlLibrary::multi_cleanup>>;
+using CurlList = std::unique_ptr<curl_slist, Release<curl_slist, &CurlLibrary::slist_free_all>>;
 
-class CurlMulti {
-public:
-  explicit CurlMulti(const CurlLibrary& curl) : m_curl(curl), m_multi(curl.multi_init()) {}
-  ~CurlMulti() {
-    if (m_multi) m_curl.multi_cleanup(m_multi);
-  }
-  CurlMulti(const CurlMulti&) = delete;
-  CurlMulti& operator=(const CurlMulti&) = delete;
-  CURLM* get() const { return m_multi; }
-
-private:
-  const CurlLibrary& m_curl;
-  CURLM* m_multi;
-};
-
-class CurlList {
-public:
-  explicit CurlList(const CurlLibrary& curl) : m_curl(curl) {}
-  ~CurlList() {
-    if (m_list) m_curl.slist_free_all(m_list);
-  }
-  CurlList(const CurlList&) = delete;
-  CurlList& operator=(const CurlList&) = delete;
-  bool append(const std::string& line) {
-    curl_slist* list = m_curl.slist_append(m_list, line.c_str());
-    if (!list) return false;
-    m_list = list;
-    return true;
-  }
-  curl_slist* get() const { return m_list; }
-
-private:
-  const CurlLibrary& m_curl;
-  curl_slist* m_list = nullptr;
-};
+bool append(const CurlLibrary& curl, CurlList& list, const std::string& line) {
+  curl_slist* longer = curl.slist_append(list.get(), line.c_str());
+  if (!longer) return false;
+  (void)list.release();  // now the head of the longer list
+  list.reset(longer);
+  return true;
+}
 
 // State the libcurl callbacks write into. Callbacks are C: they catch everything and leave a
 // code here instead.
@@ -158,7 +124,7 @@ curl_off_t bytes_moved(const CurlLibrary& curl, CURL* easy) {
 // without a byte moving. Returns the layer's code for how the transfer ended.
 std::uint32_t run_transfer(const CurlLibrary& curl, CURL* easy, const Settings& settings,
                            std::size_t body_size, CertificateChecks& checks, Transfer& transfer) {
-  CurlMulti multi(curl);
+  CurlMulti multi(curl.multi_init(), {&curl});
   if (!multi.get() || curl.multi_add_handle(multi.get(), easy) != CURLM_OK)
     return InternetError::not_enough_memory;
 
@@ -221,9 +187,7 @@ std::string url_of(const Exchange& exchange) {
 }  // namespace
 
 struct CurlEngine::Share {
-  const CurlLibrary& curl;
-  CURLSH* share;
-  ~Share() { curl.share_cleanup(share); }
+  std::unique_ptr<CURLSH, Release<CURLSH, &CurlLibrary::share_cleanup>> share;
 };
 
 CurlEngine::CurlEngine() = default;
@@ -234,13 +198,13 @@ std::uint32_t CurlEngine::perform(const Exchange& exchange, const CurlProxy& pro
   if (!library) return InternetError::library_not_loaded;
   const CurlLibrary& curl = *library;
   if (!m_share) {
-    CURLSH* share = curl.share_init();
-    if (!share) return InternetError::not_enough_memory;
-    m_share = std::make_unique<Share>(curl, share);
-    curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    auto share = std::make_unique<Share>(Share{{curl.share_init(), {&curl}}});
+    if (!share->share) return InternetError::not_enough_memory;
+    curl.share_setopt(share->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl.share_setopt(share->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    m_share = std::move(share);
   }
-  CurlEasy easy(curl);
+  CurlEasy easy(curl.easy_init(), {&curl});
   if (!easy.get()) return InternetError::not_enough_memory;
   CURL* e = easy.get();
   const Settings& settings = exchange.settings;
@@ -248,12 +212,12 @@ std::uint32_t CurlEngine::perform(const Exchange& exchange, const CurlProxy& pro
   // Drop what libcurl would add on its own: the request carries exactly the accept types, the
   // caller's lines and what HTTP/1.1 needs. libcurl takes "name:" with nothing after it as "drop
   // this header", so an empty value is written "name;".
-  CurlList headers(curl);
-  bool listed = headers.append(exchange.accept.empty() ? "Accept:" : "Accept: " + exchange.accept) &&
-                headers.append("Expect:");
-  if (!names_header(exchange, "Content-Type")) listed = listed && headers.append("Content-Type:");
+  CurlList headers(nullptr, {&curl});
+  bool listed = append(curl, headers, exchange.accept.empty() ? "Accept:" : "Accept: " + exchange.accept) &&
+                append(curl, headers, "Expect:");
+  if (!names_header(exchange, "Content-Type")) listed = listed && append(curl, headers, "Content-Type:");
   for (const HeaderLine& line : exchange.headers)
-    listed = listed && headers.append(line.value.empty() ? line.name + ";" : line.name + ": " + line.value);
+    listed = listed && append(curl, headers, line.value.empty() ? line.name + ";" : line.name + ": " + line.value);
   if (!listed) return InternetError::not_enough_memory;
 
   Transfer transfer;
@@ -266,7 +230,7 @@ std::uint32_t CurlEngine::perform(const Exchange& exchange, const CurlProxy& pro
   curl.easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
   curl.easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl.easy_setopt(e, CURLOPT_SHARE, m_share->share);
+  curl.easy_setopt(e, CURLOPT_SHARE, m_share->share.get());
   curl.easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   if (!exchange.agent.empty()) curl.easy_setopt(e, CURLOPT_USERAGENT, exchange.agent.c_str());
   if (exchange.verb == "GET" && exchange.body_size == 0) {

@@ -4,31 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/http/reply_pieces.h"
+
 namespace rpc {
 namespace {
 
-struct Outcome {
-  std::uint32_t result = 0;  // of the last put, or of put_eof when the reply was not done
-  bool done = false;
-  bool reusable = false;
-  Reply reply;
-};
+using test::PiecesOutcome;
 
-// Feeds the bytes in pieces of at most piece bytes (all at once for 0); closes the connection
-// after them when close is set and the reply is not done.
-Outcome read(std::string_view bytes, std::size_t piece, bool close, std::uint32_t limit = 100) {
-  ReplyReader reader(limit);
-  Outcome outcome;
-  while (!bytes.empty() && outcome.result == 0) {
-    const std::size_t n = piece == 0 ? bytes.size() : std::min(piece, bytes.size());
-    outcome.result = reader.put(bytes.substr(0, n));
-    bytes.remove_prefix(n);
-  }
-  if (outcome.result == 0 && close && !reader.done()) outcome.result = reader.put_eof();
-  outcome.done = reader.done();
-  outcome.reusable = reader.connection_reusable();
-  outcome.reply = reader.reply();
-  return outcome;
+PiecesOutcome read(std::string_view bytes, std::size_t piece, bool close) {
+  return test::read_in_pieces(bytes, piece, close, 100);
 }
 
 TEST(ReplyReader, ReadsEachReplyTheSameInAnyPieces) {
@@ -98,7 +82,7 @@ TEST(ReplyReader, ReadsEachReplyTheSameInAnyPieces) {
     SCOPED_TRACE(c.name);
     for (std::size_t piece : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(7)}) {
       SCOPED_TRACE(piece);
-      const Outcome outcome = read(c.bytes, piece, c.close);
+      const PiecesOutcome outcome = read(c.bytes, piece, c.close);
       EXPECT_EQ(outcome.result, c.result);
       EXPECT_EQ(outcome.done, c.result == 0);
       EXPECT_EQ(outcome.reply.complete_headers, c.status != 0);
