@@ -193,7 +193,8 @@ struct CurlEngine::Share {
 CurlEngine::CurlEngine() = default;
 CurlEngine::~CurlEngine() = default;
 
-std::uint32_t CurlEngine::perform(const Exchange& exchange, const CurlProxy& proxy, Reply& reply) {
+std::uint32_t CurlEngine::perform(const Exchange& exchange, const CurlSettings& session,
+                                  Reply& reply) {
   const CurlLibrary* library = curl_library();
   if (!library) return InternetError::library_not_loaded;
   const CurlLibrary& curl = *library;
@@ -246,13 +247,16 @@ std::uint32_t CurlEngine::perform(const Exchange& exchange, const CurlProxy& pro
     curl.easy_setopt(e, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
   }
   // An empty text keeps libcurl from reading the environment on its own.
-  curl.easy_setopt(e, CURLOPT_PROXY, (exchange.secure ? proxy.https : proxy.http).c_str());
-  curl.easy_setopt(e, CURLOPT_NOPROXY, proxy.bypass.c_str());
+  curl.easy_setopt(e, CURLOPT_PROXY, (exchange.secure ? session.https_proxy : session.http_proxy).c_str());
+  curl.easy_setopt(e, CURLOPT_NOPROXY, session.bypass.c_str());
   curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connect_timeout));
+  // One list of authorities for every TLS connection of the request: the server's and that of
+  // an https proxy, which libcurl would otherwise check against the system's list.
+  const std::string& ca_file = settings.trusted_ca_file.empty() ? session.ca_file : settings.trusted_ca_file;
+  if (!ca_file.empty()) curl.easy_setopt(e, CURLOPT_PROXY_CAINFO, ca_file.c_str());
   if (exchange.secure) {
     apply_certificate_checks(curl, e, checks);
-    if (!settings.trusted_ca_file.empty())
-      curl.easy_setopt(e, CURLOPT_CAINFO, settings.trusted_ca_file.c_str());
+    if (!ca_file.empty()) curl.easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
   }
   // A connection whose checks were relaxed, or that the caller did not ask to keep, is not left
   // for later requests.

@@ -9,11 +9,13 @@
 
 namespace rpc {
 
-// The proxy settings of a session as libcurl takes them: empty texts for none.
-struct CurlProxy {
-  std::string http;
-  std::string https;
-  std::string bypass;  // host names separated by commas
+// What a session tells libcurl: its proxies (empty texts for none) and the authorities its https
+// requests trust when they name none of their own.
+struct CurlSettings {
+  std::string http_proxy;
+  std::string https_proxy;
+  std::string bypass;   // host names separated by commas
+  std::string ca_file;  // as the curl program finds it in the environment; empty for the system's
 };
 
 // One per session: libcurl's share of kept connections and resolved names lives here.
@@ -27,7 +29,7 @@ public:
   // Sends the request and reads the whole reply into reply. 0, or the layer's code for the
   // failure (library_not_loaded when libcurl cannot be loaded); a failure after
   // reply.complete_headers belongs to the body.
-  std::uint32_t perform(const Exchange& exchange, const CurlProxy& proxy, Reply& reply);
+  std::uint32_t perform(const Exchange& exchange, const CurlSettings& session, Reply& reply);
 
 private:
   struct Share;

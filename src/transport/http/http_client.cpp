@@ -46,8 +46,9 @@ bool has_blanks_or_controls(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
 }
 
-std::string environment(const char* lower, const char* upper) {
-  for (const char* name : {lower, upper})
+// The first of the two variables that is set and not empty.
+std::string environment(const char* first, const char* second) {
+  for (const char* name : {first, second})
     if (const char* value = std::getenv(name); value && *value) return value;
   return {};
 }
@@ -58,7 +59,7 @@ std::atomic<std::uint32_t> g_engine_choice{EngineChoice::automatic};
 // session first leaves its children working.
 struct SessionCore {
   std::string agent;
-  CurlProxy proxy;  // empty texts for a direct session
+  CurlSettings curl_settings;  // no proxy texts for a direct session
   PlainEngine plain;
   CurlEngine curl;
 };
@@ -173,7 +174,8 @@ bool add_header_lines(std::string_view text, std::vector<HeaderLine>& lines) {
 bool goes_plain(const Exchange& exchange, const SessionCore& core) {
   if (g_engine_choice.load() != EngineChoice::automatic) return false;
   if (exchange.secure || !exchange.user.empty()) return false;
-  return core.proxy.http.empty() || proxy_bypassed(exchange.host, core.proxy.bypass);
+  const CurlSettings& settings = core.curl_settings;
+  return settings.http_proxy.empty() || proxy_bypassed(exchange.host, settings.bypass);
 }
 
 bool perform(Request& request, const void* body, std::size_t body_size) {
@@ -199,7 +201,7 @@ bool perform(Request& request, const void* body, std::size_t body_size) {
   };
   Reply reply;
   const std::uint32_t result = goes_plain(exchange, core) ? core.plain.perform(exchange, reply)
-                                                          : core.curl.perform(exchange, core.proxy, reply);
+                                                          : core.curl.perform(exchange, core.curl_settings, reply);
   if (result != 0 && !reply.complete_headers) {
     request.sent = false;
     request.reply = Reply{};
@@ -231,18 +233,19 @@ InternetHandle internet_open(std::string_view agent, std::uint32_t access_type,
   try {
     auto core = std::make_shared<SessionCore>();
     core->agent = agent;
-    CurlProxy& settings = core->proxy;
+    CurlSettings& settings = core->curl_settings;
+    settings.ca_file = environment("CURL_CA_BUNDLE", "SSL_CERT_FILE");
     switch (access_type) {
       case InternetOpenType::preconfig:
-        settings.http = environment("http_proxy", "HTTP_PROXY");
-        settings.https = environment("https_proxy", "HTTPS_PROXY");
+        settings.http_proxy = environment("http_proxy", "HTTP_PROXY");
+        settings.https_proxy = environment("https_proxy", "HTTPS_PROXY");
         settings.bypass = environment("no_proxy", "NO_PROXY");
         break;
       case InternetOpenType::direct:
         break;
       case InternetOpenType::proxy:
         if (proxy.empty()) return fail_handle(InternetError::invalid_parameter);
-        settings.http = settings.https = proxy;
+        settings.http_proxy = settings.https_proxy = proxy;
         // The bypass list may be separated by blanks or semicolons; libcurl wants commas.
         settings.bypass = proxy_bypass;
         std::replace_if(settings.bypass.begin(), settings.bypass.end(),

@@ -55,6 +55,8 @@ std::string error_text(std::uint32_t code) {
       return "The revocation status of the server's certificate could not be checked.";
     case InternetError::reply_too_large:
       return "The server's reply is larger than the HTTP client accepts.";
+    case InternetError::ca_file_unusable:
+      return "The file of trusted certificate authorities cannot be read or holds no certificate.";
     case InternetError::library_not_loaded:
       return "The HTTP client library libcurl (libcurl.so.4), which https, proxies and logins "
              "need, could not be loaded.";
