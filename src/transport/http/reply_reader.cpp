@@ -48,7 +48,9 @@ private:
   void on_request_impl(http::verb, boost::beast::string_view, boost::beast::string_view, int,
                        error_code&) override {}
 
-  void on_response_impl(int code, boost::beast::string_view reason, int, error_code&) override {
+  void on_response_impl(int code, boost::beast::string_view reason, int, error_code& ec) override {
+    // Below 100 is no status at all, neither interim nor final.
+    if (code < 100) ec = http::error::bad_status;
     m_status = code;
     m_reason.assign(reason.data(), reason.size());
   }

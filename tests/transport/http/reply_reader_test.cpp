@@ -40,6 +40,8 @@ TEST(ReplyReader, ReadsEachReplyTheSameInAnyPieces) {
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4;x=y\r\ndefg\r\n0\r\n"
        "T: 1\r\n\r\n",
        false, 0, 200, "OK", std::nullopt, "abcdefg", true},
+      {"no chunk but the last", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       false, 0, 200, "OK", std::nullopt, "", true},
       {"until close", "HTTP/1.1 200 OK\r\n\r\nuntil close", true, 0, 200, "OK", std::nullopt,
        "until close", false},
       {"interim first",
@@ -58,6 +60,8 @@ TEST(ReplyReader, ReadsEachReplyTheSameInAnyPieces) {
        false},
       {"no status line", "hello there\r\n\r\n", false, InternetError::invalid_server_response, 0,
        "", std::nullopt, "", false},
+      {"status below 100", "HTTP/1.1 000 X\r\nContent-Length: 1\r\n\r\nx", false,
+       InternetError::invalid_server_response, 0, "", std::nullopt, "", false},
       {"header cut", "HTTP/1.1 200 OK\r\nContent-Le", true,
        InternetError::invalid_server_response, 0, "", std::nullopt, "", false},
       {"first line cut", "HTTP/1.1 2", true, InternetError::invalid_server_response, 0, "",
