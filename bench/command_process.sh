@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process cost of one DovranexCommand call to the local emulator, next to curl and a minimal
 # client on a raw socket (bench/raw_post.c) posting the same request bytes, in one hyperfine run;
-# then the peak memory of each (GNU time). With a second build folder, an https call of its
-# DovranexCommand is timed side by side with this one's (both meet a server whose certificate
-# they do not trust, so each loads libcurl, shakes hands and stops: the same work).
+# then the peak memory of each (GNU time). With a second build folder (the program before the
+# light engine), a call of its DovranexCommand through a proxy, which goes through libcurl, is
+# timed side by side with this one's.
 # Usage: bench/command_process.sh BUILD_DIR [BASELINE_BUILD_DIR]
 set -euo pipefail
 build=$1
@@ -73,20 +73,19 @@ print(f"  DovranexCommand / curl {kib[0] / kib[1]:.2f} (target <= 0.5)")
 PY
 
 if [ -n "$baseline" ]; then
-  # An https server with a certificate of its own making: nobody trusts it.
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
-    -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
-  python3 "$here/../tests/transport/http/servers/http_test_server.py" --tls "$work/cert.pem" "$work/key.pem" \
-    > "$work/tls.log" &
+  # The libcurl road: a proxy from the environment. The command line takes only http: URLs, so
+  # this is how the program meets libcurl. The proxy is the layer's echo server: its answer is no
+  # message, and both programs fail on it alike after the same exchange.
+  python3 "$here/../tests/transport/http/servers/http_test_server.py" > "$work/proxy.log" &
   pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/tls.log" ] && break; sleep 0.05; done
-  secure=$(head -n 1 "$work/tls.log" | sed -n 's/^listening on //p')BIN
-  hyperfine --warmup 5 --runs 100 -N -i --export-json "$work/https.json" \
-    -n now "$client $secure faderstart 1" -n before "$baseline/src/client/DovranexCommand $secure faderstart 1" > /dev/null
-  python3 - "$work/https.json" <<'PY'
+  for _ in $(seq 100); do [ -s "$work/proxy.log" ] && break; sleep 0.05; done
+  proxy=$(head -n 1 "$work/proxy.log" | sed -n 's/^listening on //p')
+  http_proxy=$proxy hyperfine --warmup 5 --runs 200 -N -i --export-json "$work/proxied.json" \
+    -n now "$client $url faderstart 1" -n before "$baseline/src/client/DovranexCommand $url faderstart 1" > /dev/null
+  python3 - "$work/proxied.json" <<'PY'
 import json, sys
 results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
 now, before = results["now"], results["before"]
-print(f"https call, median: now {now * 1000:.2f} ms, before {before * 1000:.2f} ms, ratio {now / before:.2f} (target: no slower, within noise)")
+print(f"call through a proxy (libcurl), median: now {now * 1000:.2f} ms, before {before * 1000:.2f} ms, ratio {now / before:.2f} (target: no slower, within noise)")
 PY
 fi

@@ -75,7 +75,7 @@ const CurlLibrary* curl_library() {
   Loaded& state = loaded();
   const std::lock_guard lock(state.mutex);
   if (state.curl) return state.curl;
-  void* library = dlopen(state.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(state.name.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!library) return nullptr;
   static CurlLibrary curl;
   if (!take_curl(library, curl) || curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
