@@ -2,8 +2,8 @@
 # Whole-process cost of one DovranexCommand call to the local emulator, next to curl and a minimal
 # client on a raw socket (bench/raw_post.c) posting the same request bytes, in one hyperfine run;
 # then the peak memory of each (GNU time). With a second build folder (the program before the
-# light engine), a call of its DovranexCommand through a proxy, which goes through libcurl, is
-# timed side by side with this one's.
+# light engine), calls of its DovranexCommand that go through libcurl (a proxy, https) are timed
+# side by side with this one's.
 # Usage: bench/command_process.sh BUILD_DIR [BASELINE_BUILD_DIR]
 set -euo pipefail
 build=$1
@@ -11,8 +11,8 @@ baseline=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 client=$build/src/client/DovranexCommand
 server=$build/src/server/dovranex-server
-for tool in hyperfine curl /usr/bin/time cc python3; do
-  command -v "$tool" > /dev/null || { echo "missing: $tool (apt-get install hyperfine curl time gcc python3)" >&2; exit 1; }
+for tool in hyperfine curl /usr/bin/time cc python3 openssl; do
+  command -v "$tool" > /dev/null || { echo "missing: $tool (apt-get install hyperfine curl time gcc python3 openssl)" >&2; exit 1; }
 done
 unset http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY
 
@@ -73,19 +73,31 @@ print(f"  DovranexCommand / curl {kib[0] / kib[1]:.2f} (target <= 0.5)")
 PY
 
 if [ -n "$baseline" ]; then
-  # The libcurl road: a proxy from the environment. The command line takes only http: URLs, so
-  # this is how the program meets libcurl. The proxy is the layer's echo server: its answer is no
-  # message, and both programs fail on it alike after the same exchange.
-  python3 "$here/../tests/transport/http/servers/http_test_server.py" > "$work/proxy.log" &
+  # The libcurl road, both ways the command line takes it: a proxy from the environment, and
+  # https to a server whose certificate is trusted through CURL_CA_BUNDLE. Both servers are the
+  # layer's echo server: its answer is no message, and both programs fail on it alike after the
+  # same exchange.
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null
+  echo_server=$here/../tests/transport/http/servers/http_test_server.py
+  python3 "$echo_server" > "$work/proxy.log" &
   pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/proxy.log" ] && break; sleep 0.05; done
+  python3 "$echo_server" --tls "$work/cert.pem" "$work/key.pem" > "$work/tls.log" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/proxy.log" ] && [ -s "$work/tls.log" ] && break; sleep 0.05; done
   proxy=$(head -n 1 "$work/proxy.log" | sed -n 's/^listening on //p')
+  secure=$(head -n 1 "$work/tls.log" | sed -n 's/^listening on //p')BIN
+  before=$baseline/src/client/DovranexCommand
   http_proxy=$proxy hyperfine --warmup 5 --runs 200 -N -i --export-json "$work/proxied.json" \
-    -n now "$client $url faderstart 1" -n before "$baseline/src/client/DovranexCommand $url faderstart 1" > /dev/null
-  python3 - "$work/proxied.json" <<'PY'
+    -n now "$client $url faderstart 1" -n before "$before $url faderstart 1" > /dev/null
+  CURL_CA_BUNDLE=$work/cert.pem hyperfine --warmup 5 --runs 200 -N -i --export-json "$work/https.json" \
+    -n now "$client $secure faderstart 1" -n before "$before $secure faderstart 1" > /dev/null
+  python3 - "$work/proxied.json" "$work/https.json" <<'PY'
 import json, sys
-results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-now, before = results["now"], results["before"]
-print(f"call through a proxy (libcurl), median: now {now * 1000:.2f} ms, before {before * 1000:.2f} ms, ratio {now / before:.2f} (target: no slower, within noise)")
+for name, path in (("through a proxy", sys.argv[1]), ("https", sys.argv[2])):
+    results = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+    now, before = results["now"], results["before"]
+    print(f"call {name} (libcurl), median: now {now * 1000:.2f} ms, before {before * 1000:.2f} ms, "
+          f"ratio {now / before:.2f} (target: no slower, within noise)")
 PY
 fi
