@@ -71,7 +71,7 @@ else()
     set_target_properties(${library} PROPERTIES OUTPUT_NAME vantrpc_${layer} EXPORT_NAME ${layer})
   endforeach()
 
-  # The one target a user links: every layer, and through them zlib, libcurl and OpenSSL.
+  # The one target a user links: every layer, and through them zlib (libcurl is loaded when needed).
   add_library(vantrpc_framework INTERFACE)
   set_target_properties(vantrpc_framework PROPERTIES EXPORT_NAME framework)
   target_link_libraries(vantrpc_framework INTERFACE ${VANTRPC_LIBRARIES})
@@ -97,8 +97,9 @@ else()
     set(VANTRPC_DEPENDENCIES Threads ZLIB)
     set(VANTRPC_PKG_REQUIRES "zlib")
   else()
-    set(VANTRPC_DEPENDENCIES Threads ZLIB CURL OpenSSL)
-    set(VANTRPC_PKG_REQUIRES "libcurl zlib openssl")
+    # libcurl is loaded at run time by name, not linked.
+    set(VANTRPC_DEPENDENCIES Threads ZLIB)
+    set(VANTRPC_PKG_REQUIRES "zlib")
   endif()
   set(VANTRPC_FIND_DEPENDENCIES "")
   foreach(dependency ${VANTRPC_DEPENDENCIES})

@@ -22,9 +22,11 @@ DovranexCommand hands one text command to a broadcast-automation server over HTT
 The package also holds dovranex-server, a local emulator of the command service for
 tests and demonstrations, and dovranex-crypt, a tool over the framework's hashes,
 text formats, ciphers and encryption envelope.")
-# The run-time libraries come from what the programs really link (libcurl, zlib, OpenSSL, the
-# C and C++ run-times), read by dpkg-shlibdeps.
+# The run-time libraries come from what the programs really link (zlib, the C and C++ run-times),
+# read by dpkg-shlibdeps; libcurl, which DovranexCommand loads only for https, a proxy or a login,
+# is named here, since the scan cannot see a library loaded at run time.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libvantrpc-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

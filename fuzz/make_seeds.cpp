@@ -1,5 +1,6 @@
 // Writes the seed corpora: a few valid inputs of each kind, made by the library's own writers,
 // one file each in <corpus>/<target>/seed-<name>. Run by scripts/fuzz with fuzz/corpus.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -221,6 +222,30 @@ void command_line_seeds() {
   for (const char* line : lines) seed("command_line_fuzzer", "line-" + std::to_string(n++), line);
 }
 
+// The server's side of a plain http exchange: the emulator's reply in each framing, behind a
+// first byte that picks the pieces and the limit.
+void http_reply_seeds() {
+  const std::string body = reply(false, true);
+  const std::string length = std::to_string(body.size());
+  std::string chunks;
+  for (std::size_t at = 0; at < body.size(); at += 16) {
+    const std::string piece = body.substr(at, 16);
+    char size[8];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    chunks += std::string(size) + "\r\n" + piece + "\r\n";
+  }
+  const std::pair<const char*, std::string> replies[] = {
+      {"length", "HTTP/1.1 200 OK\r\nContent-Type: application/binary\r\nContent-Length: " + length +
+                     "\r\n\r\n" + body},
+      {"chunked", "HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks +
+                      "0\r\nTrailer: x\r\n\r\n"},
+      {"close", "HTTP/1.0 200\r\nConnection: close\r\n\r\n" + body},
+      {"continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+  };
+  char first = '\x30';  // pieces of 0 (all at once), 1, 2, ... with a limit of 512 bytes
+  for (const auto& [name, bytes] : replies) seed("http_reply_fuzzer", name, first++ + bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,5 +263,6 @@ int main(int argc, char** argv) {
   envelope_seeds();
   format_seeds();
   command_line_seeds();
+  http_reply_seeds();
   return 0;
 }

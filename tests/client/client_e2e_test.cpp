@@ -202,15 +202,15 @@ TEST_F(ClientEndToEnd, RequestOnTheWire) {
   EXPECT_EQ(line, "POST " + target + " HTTP/1.1\r");
   std::vector<std::string> lines;
   while (std::getline(head, line)) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
   const std::string body = raw.substr(head_end + 4);
-  // These and nothing else: no second content type, no "Expect", no catch-all accept type.
+  // These and nothing else, in this order: no second content type, no "Expect", no catch-all
+  // accept type.
   const std::vector<std::string> expected_lines{
-      "Accept: application/octet-stream\r",
-      "Content-Length: " + std::to_string(body.size()) + "\r",
-      "Content-Type: application/binary\r",
       "Host: 127.0.0.1:" + std::to_string(odd_server->port()) + "\r",
       "User-Agent: Vantorel SDK\r",
+      "Accept: application/octet-stream\r",
+      "Content-Type: application/binary\r",
+      "Content-Length: " + std::to_string(body.size()) + "\r",
   };
   EXPECT_EQ(lines, expected_lines);
 

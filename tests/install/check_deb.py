@@ -63,6 +63,9 @@ def check_programs_package(deb, root):
                   f"{program} links {library}, but {deb.name} does not depend on {package}: {declared}")
     for package in ("libcurl4", "zlib1g"):
         check(package in declared, f"{deb.name} does not depend on {package}: {declared}")
+    # libcurl is loaded when an exchange needs it: a plain call must not pay for it at start.
+    linked = needed_libraries(root / "usr/bin/DovranexCommand")
+    check("libcurl.so.4" not in linked, f"DovranexCommand links libcurl: {sorted(linked)}")
     check(not any(p.endswith("-dev") for p in declared), f"{deb.name} depends on development packages: {declared}")
 
 

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "messages/bin_message.h"
 #include "support/child_process.h"
+#include "transport/http/engines.h"
 #include "transport/http/http_test_server.h"
 #include "transport/http_channel.h"
 
@@ -38,7 +39,9 @@ bool execute(TROWinInetHTTPChannel& channel, const std::string& command) {
 
 }  // namespace
 
-TEST(SealedExchange, EveryMethodWithAndWithoutCompressionAndKeys) {
+class SealedExchange : public EngineTest {};
+
+TEST_P(SealedExchange, EveryMethodWithAndWithoutCompressionAndKeys) {
   clear_proxy_environment();
   const std::pair<TROEncryptionMethod, const char*> methods[] = {
       {tetRijndael, "tetRijndael"}, {tetBlowfish, "tetBlowfish"}, {tetTwoFish, "tetTwoFish"}, {tetDES, "tetDES"}};
@@ -61,7 +64,7 @@ TEST(SealedExchange, EveryMethodWithAndWithoutCompressionAndKeys) {
       }
 }
 
-TEST(SealedExchange, NothingTravelsInPlainText) {
+TEST_P(SealedExchange, NothingTravelsInPlainText) {
   clear_proxy_environment();
   HttpTestServer echo;  // answers with the request it received, which opens as no envelope
   TROWinInetHTTPChannel channel;
@@ -76,7 +79,7 @@ TEST(SealedExchange, NothingTravelsInPlainText) {
   EXPECT_EQ(raw.find("faderstart"), std::string::npos);
 }
 
-TEST(SealedExchange, AWrongReceiveKeyFailsClearly) {
+TEST_P(SealedExchange, AWrongReceiveKeyFailsClearly) {
   clear_proxy_environment();
   SealedEmulator emulator({"--encryption", "tetBlowfish", "--key", explicit_key});
   TROWinInetHTTPChannel channel;
@@ -94,5 +97,7 @@ TEST(SealedExchange, AWrongReceiveKeyFailsClearly) {
   }
   EXPECT_EQ(emulator.next_line(), "faderstart 1");
 }
+
+INSTANTIATE_FOR_EACH_ENGINE(SealedExchange);
 
 }  // namespace rpc::test

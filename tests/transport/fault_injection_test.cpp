@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "runtime/stream.h"
+#include "transport/http/engines.h"
 #include "transport/http/http_test_server.h"
 #include "transport/http_channel.h"
 
@@ -30,10 +31,10 @@ std::size_t wire_size(const std::string& text) {
   return text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '\\'));
 }
 
-class FaultInjection : public ::testing::Test {
+class FaultInjection : public EngineTest {
 protected:
   void SetUp() override {
-    clear_proxy_environment();
+    EngineTest::SetUp();
     channel.SetRequestTimeout(request_timeout_ms);
   }
 
@@ -65,7 +66,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FaultInjection, ConnectionResetInTheMiddleOfTheBody) {
+TEST_P(FaultInjection, ConnectionResetInTheMiddleOfTheBody) {
   // The first piece (status line, headers, part of the body) comes before the reset, with a
   // pause far shorter than the timeout.
   const std::string reply = head("4000") + std::string(2000, 'a');
@@ -80,14 +81,14 @@ TEST_F(FaultInjection, ConnectionResetInTheMiddleOfTheBody) {
   expect_fit_for_the_next_exchange();
 }
 
-TEST_F(FaultInjection, BodyShorterThanItsContentLengthThenClose) {
+TEST_P(FaultInjection, BodyShorterThanItsContentLengthThenClose) {
   HttpTestServer server({"--reply", head("100") + std::string(40, 'b'), "--then", "close"});
   EXPECT_EQ(failure(server), "The connection to the server ended before the reply was complete.");
   EXPECT_EQ(response.ToString(), std::string(40, 'b'));
   expect_fit_for_the_next_exchange();
 }
 
-TEST_F(FaultInjection, ServerThatNeverAnswersTimesOut) {
+TEST_P(FaultInjection, ServerThatNeverAnswersTimesOut) {
   // Reads the request, then neither answers nor closes.
   for (const std::string& reply : {std::string(), head("10") + "12345"}) {
     SCOPED_TRACE(reply);
@@ -100,7 +101,7 @@ TEST_F(FaultInjection, ServerThatNeverAnswersTimesOut) {
   }
 }
 
-TEST_F(FaultInjection, TrickleCompletesWhileEachPauseIsShorterThanTheTimeout) {
+TEST_P(FaultInjection, TrickleCompletesWhileEachPauseIsShorterThanTheTimeout) {
   // Twenty pieces 0.03 s apart: the whole exchange lasts twice the timeout, no pause a tenth.
   const std::string body(3000, 't');
   HttpTestServer server({"--reply", head("3000") + body, "--pieces", "20", "--delay", "0.03"});
@@ -108,7 +109,7 @@ TEST_F(FaultInjection, TrickleCompletesWhileEachPauseIsShorterThanTheTimeout) {
   EXPECT_EQ(response.ToString(), body);
 }
 
-TEST_F(FaultInjection, ReplyBeyondTheLimitFailsWithinTheLimit) {
+TEST_P(FaultInjection, ReplyBeyondTheLimitFailsWithinTheLimit) {
   channel.SetMaxReplySize(1000);
   struct Case {
     const char* name;
@@ -134,5 +135,7 @@ TEST_F(FaultInjection, ReplyBeyondTheLimitFailsWithinTheLimit) {
   EXPECT_EQ(failure(exact), "");
   EXPECT_EQ(response.Size(), 1000);
 }
+
+INSTANTIATE_FOR_EACH_ENGINE(FaultInjection);
 
 }  // namespace rpc::test

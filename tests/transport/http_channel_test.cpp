@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "runtime/stream.h"
 #include "support/expect_raises.h"
+#include "transport/http/engines.h"
 #include "transport/http/http_test_server.h"
 #include "transport/http/test_certificates.h"
 
@@ -17,9 +18,8 @@ namespace rpc::test {
 
 namespace {
 
-class HttpChannelTest : public ::testing::Test {
+class HttpChannelTest : public EngineTest {
 protected:
-  void SetUp() override { clear_proxy_environment(); }
 
   TROWinInetHTTPChannel channel;
   TMemoryStream request{std::string_view("RO107 binary request body")};
@@ -49,7 +49,7 @@ std::string dead_url() {
   return gone.url();
 }
 
-TEST_F(HttpChannelTest, ARejectedTargetURLIsNeverReplacedByThePreviousOne) {
+TEST_P(HttpChannelTest, ARejectedTargetURLIsNeverReplacedByThePreviousOne) {
   HttpTestServer server;
   channel.SetTargetURL(server.url());
   channel.Dispatch(request, response);
@@ -70,7 +70,7 @@ TEST_F(HttpChannelTest, ARejectedTargetURLIsNeverReplacedByThePreviousOne) {
   expect_raises<EROException>([&] { channel.Dispatch(request, response); }, "Unspecified TargetURL");
 }
 
-TEST_F(HttpChannelTest, AKeptConnectionFollowsAChangedHostButNotAChangedPath) {
+TEST_P(HttpChannelTest, AKeptConnectionFollowsAChangedHostButNotAChangedPath) {
   HttpTestServer first, second;
   channel.SetKeepConnection(true);
   int connects = 0;
@@ -106,7 +106,7 @@ TEST_F(HttpChannelTest, AKeptConnectionFollowsAChangedHostButNotAChangedPath) {
   }
 }
 
-TEST_F(HttpChannelTest, FailOverWithLoadBalancingLeavesTheFailedServer) {
+TEST_P(HttpChannelTest, FailOverWithLoadBalancingLeavesTheFailedServer) {
   HttpTestServer first, second;
   channel.SetKeepConnection(true);
   channel.SetTargetURL(first.url());
@@ -128,7 +128,7 @@ TEST_F(HttpChannelTest, FailOverWithLoadBalancingLeavesTheFailedServer) {
   EXPECT_EQ(assigned, (std::vector<std::string>{dead.Host(), second.url(), second.url()}));
 }
 
-TEST_F(HttpChannelTest, EveryAttemptOfADispatchCarriesItsHeaderLines) {
+TEST_P(HttpChannelTest, EveryAttemptOfADispatchCarriesItsHeaderLines) {
   HttpTestServer server;
   const std::function<void()> second_attempts[] = {
       [&] {  // fail-over to a locator
@@ -165,7 +165,7 @@ TEST_F(HttpChannelTest, EveryAttemptOfADispatchCarriesItsHeaderLines) {
   }
 }
 
-TEST_F(HttpChannelTest, RequestCarriesExactlyItsHeadersAndBody) {
+TEST_P(HttpChannelTest, RequestCarriesExactlyItsHeadersAndBody) {
   HttpTestServer server;  // answers with the raw request it received
   channel.SetTargetURL(server.url("/BIN"));
   channel.SetUserAgent("Vantorel SDK");
@@ -177,15 +177,18 @@ TEST_F(HttpChannelTest, RequestCarriesExactlyItsHeadersAndBody) {
   EXPECT_FALSE(channel.Connected());
   const std::string raw = response.ToString();
   const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
-  EXPECT_EQ(head.substr(0, head.find("\r\n")), "POST /BIN HTTP/1.1");
-  for (const char* line : {"\r\nAccept: application/octet-stream", "\r\nUser-Agent: Vantorel SDK",
-                           "\r\nContent-Type: application/binary", "\r\nX-A: 1", "\r\nContent-Length: 25"})
-    EXPECT_NE(head.find(line), std::string::npos) << line << " missing in\n" << head;
-  EXPECT_EQ(head.find("Expect"), std::string::npos);
+  EXPECT_EQ(head,
+            "POST /BIN HTTP/1.1\r\n"
+            "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+            "User-Agent: Vantorel SDK\r\n"
+            "Accept: application/octet-stream\r\n"
+            "Content-Type: application/binary\r\n"
+            "X-A: 1\r\n"
+            "Content-Length: 25");
   EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), request.ToString());
 }
 
-TEST_F(HttpChannelTest, StatusesAndProgress) {
+TEST_P(HttpChannelTest, StatusesAndProgress) {
   {
     HttpTestServer server({"--reply", "HTTP/1.1 404 Not Found\\r\\nContent-Length: 3\\r\\n\\r\\nnop"});
     channel.SetTargetURL(server.url());
@@ -220,7 +223,7 @@ TEST_F(HttpChannelTest, StatusesAndProgress) {
   }
 }
 
-TEST_F(HttpChannelTest, TransportFailuresHaveClearMessages) {
+TEST_P(HttpChannelTest, TransportFailuresHaveClearMessages) {
   {
     HttpTestServer server({"--reply", "HTTP/1.1 200 OK\\r\\n\\r\\n", "--then", "hang"});
     channel.SetTargetURL(server.url());
@@ -238,7 +241,7 @@ TEST_F(HttpChannelTest, TransportFailuresHaveClearMessages) {
   EXPECT_FALSE(channel.Busy());
 }
 
-TEST_F(HttpChannelTest, AFailingAfterConnectLeavesNothingOpen) {
+TEST_P(HttpChannelTest, AFailingAfterConnectLeavesNothingOpen) {
   HttpTestServer server;
   channel.SetTargetURL(server.url());
   channel.AfterConnect = [](TROWinInetHTTPChannel&) { throw EAbort("not now"); };
@@ -249,7 +252,7 @@ TEST_F(HttpChannelTest, AFailingAfterConnectLeavesNothingOpen) {
   EXPECT_FALSE(response.ToString().empty());
 }
 
-TEST_F(HttpChannelTest, CredentialsAreSentWhenTheServerAsks) {
+TEST_P(HttpChannelTest, CredentialsAreSentWhenTheServerAsks) {
   HttpTestServer server({"--user", "op:secret"});
   channel.SetTargetURL(server.url());
   channel.Login().Username = "op";
@@ -258,7 +261,7 @@ TEST_F(HttpChannelTest, CredentialsAreSentWhenTheServerAsks) {
   EXPECT_NE(response.ToString().find("Authorization: Basic b3A6c2VjcmV0"), std::string::npos);
 }
 
-TEST_F(HttpChannelTest, ReplyLargerThanTheLimitFails) {
+TEST_P(HttpChannelTest, ReplyLargerThanTheLimitFails) {
   const std::string body(5000, 'b');
   HttpTestServer server({"--reply", "HTTP/1.1 200 OK\\r\\nContent-Length: 5000\\r\\n\\r\\n" + body});
   channel.SetTargetURL(server.url());
@@ -266,7 +269,7 @@ TEST_F(HttpChannelTest, ReplyLargerThanTheLimitFails) {
   EXPECT_EQ(failure(), "The server's reply is larger than the HTTP client accepts.");
 }
 
-TEST_F(HttpChannelTest, UntrustedCertificateIsRefusedAsTheUserWould) {
+TEST_P(HttpChannelTest, UntrustedCertificateIsRefusedAsTheUserWould) {
   TestAuthority authority;
   const CertificateFiles self_signed = authority.issue("server", "IP:127.0.0.1", -1, 30, true);
   HttpTestServer server({"--tls", self_signed.certificate, self_signed.key});
@@ -277,7 +280,7 @@ TEST_F(HttpChannelTest, UntrustedCertificateIsRefusedAsTheUserWould) {
   EXPECT_FALSE(channel.Connected());
 }
 
-TEST_F(HttpChannelTest, TrustedAuthoritiesComeFromTheSettingOrElseTheEnvironment) {
+TEST_P(HttpChannelTest, TrustedAuthoritiesComeFromTheSettingOrElseTheEnvironment) {
   // The environment of the whole test program: restored afterwards.
   struct SavedVariable {
     const char* name;
@@ -331,7 +334,7 @@ TEST_F(HttpChannelTest, TrustedAuthoritiesComeFromTheSettingOrElseTheEnvironment
   }
 }
 
-TEST_F(HttpChannelTest, TheProxyOfTheEnvironmentIsUsed) {
+TEST_P(HttpChannelTest, TheProxyOfTheEnvironmentIsUsed) {
   HttpTestServer proxy;  // echoes what it received: a proxied request names the whole URL
   setenv("http_proxy", proxy.url("").c_str(), 1);
   channel.SetTargetURL("http://192.0.2.1:9300/BIN");  // never reached: the proxy answers
@@ -339,5 +342,7 @@ TEST_F(HttpChannelTest, TheProxyOfTheEnvironmentIsUsed) {
   clear_proxy_environment();
   EXPECT_EQ(response.ToString().substr(0, 41), "POST http://192.0.2.1:9300/BIN HTTP/1.1\r\n");
 }
+
+INSTANTIATE_FOR_EACH_ENGINE(HttpChannelTest);
 
 }  // namespace rpc::test

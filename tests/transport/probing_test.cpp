@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "support/child_process.h"
 #include "support/expect_raises.h"
+#include "transport/http/engines.h"
 #include "transport/http/http_test_server.h"
 #include "transport/http_channel.h"
 
@@ -32,7 +33,9 @@ std::string dead_url() {
 
 }  // namespace
 
-TEST(Probing, LocatorsFollowWhatRealServersAnswer) {
+class Probing : public EngineTest {};
+
+TEST_P(Probing, LocatorsFollowWhatRealServersAnswer) {
   clear_proxy_environment();
   Emulator alive;
   HttpTestServer wrong({"--reply", reply_of("NOTPROBED"), "--then", "keep"});
@@ -69,7 +72,7 @@ TEST(Probing, LocatorsFollowWhatRealServersAnswer) {
   EXPECT_EQ(counts[2], 3);  // enabled ones that did not
 }
 
-TEST(Probing, OptionsDecideWhatAProbeMayChange) {
+TEST_P(Probing, OptionsDecideWhatAProbeMayChange) {
   clear_proxy_environment();
   Emulator alive;
   TROWinInetHTTPChannel channel;
@@ -90,5 +93,7 @@ TEST(Probing, OptionsDecideWhatAProbeMayChange) {
   not_a_url.SetHost("ftp://127.0.0.1/x");
   expect_raises<EROException>([&] { channel.ProbeServer(&not_a_url); }, "Invalid URL format");
 }
+
+INSTANTIATE_FOR_EACH_ENGINE(Probing);
 
 }  // namespace rpc::test

@@ -1,21 +1,19 @@
-// The internet-client layer on libcurl. Each send runs one whole transfer on a multi handle of its
-// own, so that this file can watch for a server that stops moving bytes; connections are kept in
-// the session's share and reused by its later requests.
+// The handles of the internet-client layer on Linux. A send hands the whole request to one of two
+// engines: plain http straight to the server without a login goes to the plain engine, the rest to
+// libcurl; the reply comes back whole and the queries and reads are served from it.
 #include "transport/http/http_client.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <optional>
 
-#include <curl/curl.h>
-
-#include "runtime/class_info.h"
-#include "transport/http/curl_errors.h"
-#include "transport/http/tls_checks.h"
+#include "transport/http/curl_engine.h"
+#include "transport/http/curl_library.h"
+#include "transport/http/exchange.h"
+#include "transport/http/plain_engine.h"
+#include "transport/http/proxy_bypass.h"
 
 namespace rpc {
 
@@ -38,11 +36,6 @@ InternetHandle fail_handle(std::uint32_t code) {
   return {};
 }
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool has_line_breaks(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -53,12 +46,6 @@ bool has_blanks_or_controls(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The first of the two variables that is set and not empty.
 std::string environment(const char* first, const char* second) {
   for (const char* name : {first, second})
@@ -66,52 +53,15 @@ std::string environment(const char* first, const char* second) {
   return {};
 }
 
-struct CurlShareDeleter {
-  void operator()(CURLSH* share) const noexcept { curl_share_cleanup(share); }
-};
-struct CurlEasyDeleter {
-  void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
-};
-struct CurlMultiDeleter {
-  void operator()(CURLM* multi) const noexcept { curl_multi_cleanup(multi); }
-};
-struct CurlListDeleter {
-  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
-using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+std::atomic<std::uint32_t> g_engine_choice{EngineChoice::automatic};
 
 // What a session hands down to its connections and their requests. Shared, so that closing the
 // session first leaves its children working.
 struct SessionCore {
   std::string agent;
-  bool direct = false;
-  std::string http_proxy;
-  std::string https_proxy;
-  std::string bypass;
-  // The authorities to trust when a request names none, as the curl program finds them.
-  std::string ca_file;
-  std::unique_ptr<CURLSH, CurlShareDeleter> share;
-};
-
-struct Settings {
-  std::uint32_t connect_timeout = 60000;
-  std::uint32_t send_timeout = 30000;
-  std::uint32_t receive_timeout = 30000;
-  std::uint32_t error_mask = 0;
-  std::uint32_t max_reply_size = default_max_reply_size;
-  std::string trusted_ca_file;
-};
-
-struct Reply {
-  std::uint32_t status = 0;
-  std::string reason;
-  std::optional<std::uint64_t> content_length;
-  bool complete_headers = false;  // a final (non-1xx) status line and its headers have arrived
-  std::string body;
-  std::size_t read_offset = 0;
-  std::uint32_t body_error = 0;  // how the body ended, reported once its bytes are read
+  CurlSettings curl_settings;  // no proxy texts for a direct session
+  PlainEngine plain;
+  CurlEngine curl;
 };
 
 }  // namespace
@@ -120,17 +70,17 @@ class InternetObject {
 public:
   enum class Kind { session, connection, request };
 
-  InternetObject(Kind kind, std::shared_ptr<const SessionCore> core, Settings settings)
+  InternetObject(Kind kind, std::shared_ptr<SessionCore> core, Settings settings)
       : m_kind(kind), m_core(std::move(core)), m_settings(std::move(settings)) {}
   virtual ~InternetObject() = default;
 
   Kind kind() const { return m_kind; }
-  const std::shared_ptr<const SessionCore>& core() const { return m_core; }
+  const std::shared_ptr<SessionCore>& core() const { return m_core; }
   Settings& settings() { return m_settings; }
 
 private:
   Kind m_kind;
-  std::shared_ptr<const SessionCore> m_core;
+  std::shared_ptr<SessionCore> m_core;
   Settings m_settings;
 };
 
@@ -140,7 +90,7 @@ namespace {
 
 class Session final : public InternetObject {
 public:
-  explicit Session(std::shared_ptr<const SessionCore> core)
+  explicit Session(std::shared_ptr<SessionCore> core)
       : InternetObject(Kind::session, std::move(core), Settings{}) {}
 };
 
@@ -162,7 +112,7 @@ public:
 
 struct RequestSetup {
   std::string verb;
-  std::string url;
+  std::string object;  // starts with "/"
   std::string accept;  // the Accept header's value, empty for none
   std::uint32_t flags = 0;
 };
@@ -171,18 +121,16 @@ class Request final : public InternetObject {
 public:
   Request(Connection& connection, RequestSetup how)
       : InternetObject(Kind::request, connection.core(), connection.settings()),
-        user(connection.target.user), password(connection.target.password),
-        setup(std::move(how)),
+        target(connection.target), setup(std::move(how)),
         security_flags(setup.flags & (SecurityFlag::ignore_cert_cn_invalid |
                                       SecurityFlag::ignore_cert_date_invalid)) {}
 
   bool secure() const { return (setup.flags & InternetFlag::secure) != 0; }
 
-  const std::string user;
-  const std::string password;
+  const Target target;
   const RequestSetup setup;
   std::uint32_t security_flags;
-  std::vector<std::string> header_lines;  // curl's form, gathered over all sends
+  std::vector<HeaderLine> header_lines;  // gathered over all sends
   bool sent = false;
   Reply reply;
 };
@@ -200,10 +148,9 @@ T* as(InternetObject* object, InternetObject::Kind kind) {
   return static_cast<T*>(object);
 }
 
-// Splits the caller's header text into lines and checks each is "name: value". curl takes
-// "name:" with nothing after it as "drop this header", so an empty value is written "name;".
-bool add_header_lines(std::string_view text, std::vector<std::string>& lines) {
-  std::vector<std::string> added;
+// Splits the caller's header text into lines and checks each is "name: value".
+bool add_header_lines(std::string_view text, std::vector<HeaderLine>& lines) {
+  std::vector<HeaderLine> added;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -216,243 +163,45 @@ bool add_header_lines(std::string_view text, std::vector<std::string>& lines) {
       return false;
     const std::string_view name = line.substr(0, colon);
     if (name.find_first_of(" \t;") != std::string_view::npos) return false;
-    const std::string_view value = trim(line.substr(colon + 1));
-    added.push_back(value.empty() ? std::string(name) + ";"
-                                  : std::string(name) + ": " + std::string(value));
+    added.push_back({std::string(name), std::string(trim_blanks(line.substr(colon + 1)))});
   }
   lines.insert(lines.end(), added.begin(), added.end());
   return true;
 }
 
-bool names_header(const std::vector<std::string>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.size() > name.size() && (line[name.size()] == ':' || line[name.size()] == ';') &&
-           SameTextAscii(std::string_view(line).substr(0, name.size()), name);
-  });
-}
-
-// State the libcurl callbacks write into. Callbacks are C: they catch everything and leave a
-// code here instead.
-struct Transfer {
-  Reply reply;
-  std::uint32_t limit = default_max_reply_size;
-  std::uint32_t failure = 0;
-};
-
-void parse_status_line(std::string_view line, Reply& reply) {
-  // "HTTP/1.1 404 Not Found": the reason is everything after the code and one blank.
-  const std::size_t blank = line.find(' ');
-  if (blank == std::string_view::npos) return;
-  const std::string_view rest = line.substr(blank + 1);
-  if (rest.size() < 3 || !std::all_of(rest.begin(), rest.begin() + 3,
-                                       [](char c) { return c >= '0' && c <= '9'; }))
-    return;
-  reply.status = std::uint32_t((rest[0] - '0') * 100 + (rest[1] - '0') * 10 + (rest[2] - '0'));
-  if (rest.size() > 3 && rest[3] == ' ') reply.reason = rest.substr(4);
-}
-
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::size_t bytes = size * count;
-  try {
-    std::string_view line(data, bytes);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    Reply& reply = transfer.reply;
-    if (line.substr(0, 5) == "HTTP/") {
-      // Each response starts afresh: an interim 100, or a challenge that curl answers itself.
-      reply = Reply{};
-      parse_status_line(line, reply);
-    } else if (line.empty()) {
-      reply.complete_headers = reply.status >= 200;
-      if (reply.complete_headers && reply.content_length &&
-          *reply.content_length > transfer.limit) {
-        transfer.failure = InternetError::reply_too_large;
-        return 0;
-      }
-    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-      if (SameTextAscii(line.substr(0, colon), "Content-Length")) {
-        const std::string_view value = trim(line.substr(colon + 1));
-        if (!value.empty() && value.size() <= 19 &&
-            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-          std::uint64_t n = 0;
-          for (char c : value) n = n * 10 + std::uint64_t(c - '0');
-          reply.content_length = n;
-        }
-      }
-    }
-    return bytes;
-  } catch (...) {
-    transfer.failure = InternetError::not_enough_memory;
-    return 0;
-  }
-}
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::size_t bytes = size * count;
-  try {
-    std::string& body = transfer.reply.body;
-    const std::size_t room = transfer.limit - std::min<std::size_t>(transfer.limit, body.size());
-    // What fits is kept, so that the bytes before the limit can still be read.
-    body.append(data, std::min(bytes, room));
-    if (bytes > room) {
-      transfer.failure = InternetError::reply_too_large;
-      return 0;
-    }
-    return bytes;
-  } catch (...) {
-    // Reported by a read of the body, which only failures in the layer's range may end.
-    transfer.failure = InternetError::reply_too_large;
-    return 0;
-  }
-}
-
-curl_off_t bytes_moved(CURL* easy) {
-  curl_off_t up = 0;
-  curl_off_t down = 0;
-  long headers = 0;
-  curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
-  curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
-  curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headers);
-  return up + down + headers;
-}
-
-// Runs the transfer on easy, failing it with a timeout once the send or receive timeout passes
-// without a byte moving. Returns the layer's code for how the transfer ended.
-std::uint32_t run_transfer(CURL* easy, const Settings& settings, std::size_t body_size,
-                           CertificateChecks& checks, Transfer& transfer) {
-  CurlMulti multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
-    return InternetError::not_enough_memory;
-
-  using Clock = std::chrono::steady_clock;
-  auto last_progress = Clock::now();
-  curl_off_t moved = 0;
-  std::uint32_t result = 0;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-      result = InternetError::internal_error;
-      break;
-    }
-    if (running == 0) {
-      int queued = 0;
-      CURLcode code = CURLE_OK;
-      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
-          code = message->data.result;
-      result = transfer.failure != 0 ? transfer.failure
-                                     : internet_error_from_curl(code, checks.failure);
-      break;
-    }
-    const auto now = Clock::now();
-    if (const curl_off_t m = bytes_moved(easy); m != moved) {
-      moved = m;
-      last_progress = now;
-    }
-    curl_off_t uploaded = 0;
-    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-    const std::uint32_t limit = std::uint64_t(uploaded) < body_size ? settings.send_timeout
-                                                                    : settings.receive_timeout;
-    int wait_ms = 1000;
-    if (limit > 0) {
-      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_progress);
-      if (idle.count() >= limit) {
-        result = InternetError::timeout;
-        break;
-      }
-      wait_ms = int(std::min<std::int64_t>(wait_ms, limit - idle.count()));
-    }
-    // Wakes early on socket activity and on libcurl's own timers.
-    if (curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) {
-      result = InternetError::internal_error;
-      break;
-    }
-  }
-  curl_multi_remove_handle(multi.get(), easy);
-  return result;
-}
-
-void apply_proxy(CURL* easy, const SessionCore& core, bool secure) {
-  const std::string& proxy = core.direct ? std::string() : secure ? core.https_proxy
-                                                                  : core.http_proxy;
-  // An empty text keeps libcurl from reading the environment on its own.
-  curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, core.bypass.c_str());
+// The plain engine takes plain http that goes straight to the server and asks for no login;
+// libcurl everything else.
+bool goes_plain(const Exchange& exchange, const SessionCore& core) {
+  if (g_engine_choice.load() != EngineChoice::automatic) return false;
+  if (exchange.secure || !exchange.user.empty()) return false;
+  const CurlSettings& settings = core.curl_settings;
+  return settings.http_proxy.empty() || proxy_bypassed(exchange.host, settings.bypass);
 }
 
 bool perform(Request& request, const void* body, std::size_t body_size) {
-  init_curl_once();
-  CurlEasy easy(curl_easy_init());
-  if (!easy) return fail(InternetError::not_enough_memory);
-  CURL* e = easy.get();
-  const SessionCore& core = *request.core();
-  const Settings& settings = request.settings();
-
-  CurlList headers;
-  auto append = [&](const std::string& line) {
-    curl_slist* list = curl_slist_append(headers.get(), line.c_str());
-    if (!list) return false;
-    (void)headers.release();
-    headers.reset(list);
-    return true;
+  SessionCore& core = *request.core();
+  const bool secure = request.secure();
+  const Target& target = request.target;
+  const Exchange exchange{
+      .verb = request.setup.verb,
+      .host = target.host,
+      .port = target.port != 0 ? target.port : std::uint16_t(secure ? 443 : 80),
+      .object = request.setup.object,
+      .secure = secure,
+      .accept = request.setup.accept,
+      .agent = core.agent,
+      .headers = request.header_lines,
+      .keep_connection = (request.setup.flags & InternetFlag::keep_connection) != 0,
+      .user = target.user,
+      .password = target.password,
+      .security_flags = request.security_flags,
+      .body = body,
+      .body_size = body_size,
+      .settings = request.settings(),
   };
-  // Drop what libcurl would add on its own: the request carries exactly the accept types, the
-  // caller's lines and what HTTP/1.1 needs.
-  bool listed = append(request.setup.accept.empty() ? "Accept:" : "Accept: " + request.setup.accept) &&
-                append("Expect:");
-  if (!names_header(request.header_lines, "Content-Type")) listed = listed && append("Content-Type:");
-  for (const std::string& line : request.header_lines) listed = listed && append(line);
-  if (!listed) return fail(InternetError::not_enough_memory);
-
-  Transfer transfer;
-  transfer.limit = settings.max_reply_size;
-  CertificateChecks checks{.security_flags = request.security_flags};
-
-  curl_easy_setopt(e, CURLOPT_URL, request.setup.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_SHARE, core.share.get());
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-  if (!core.agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, core.agent.c_str());
-  if (request.setup.verb == "GET" && body_size == 0) {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  } else {
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body_size));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_size ? body : "");
-    if (request.setup.verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.setup.verb.c_str());
-  }
-  if (!request.user.empty()) {
-    curl_easy_setopt(e, CURLOPT_USERNAME, request.user.c_str());
-    curl_easy_setopt(e, CURLOPT_PASSWORD, request.password.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
-  }
-  apply_proxy(e, core, request.secure());
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connect_timeout));
-  // One list of authorities for every TLS connection of the request: the server's and that of
-  // an https proxy, which libcurl would otherwise check against the system's list.
-  const std::string& ca_file = settings.trusted_ca_file.empty() ? core.ca_file : settings.trusted_ca_file;
-  if (!ca_file.empty()) curl_easy_setopt(e, CURLOPT_PROXY_CAINFO, ca_file.c_str());
-  if (request.secure()) {
-    apply_certificate_checks(e, checks);
-    if (!ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
-  }
-  // A connection whose checks were relaxed, or that the caller did not ask to keep, is not left
-  // for later requests.
-  if ((request.setup.flags & InternetFlag::keep_connection) == 0 ||
-      (request.secure() && request.security_flags != 0))
-    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-
-  std::uint32_t result = run_transfer(e, settings, body_size, checks, transfer);
-  Reply& reply = transfer.reply;
-  // libcurl takes a connection closed in the middle of the headers for their end.
-  if (result == 0 && !reply.complete_headers) result = InternetError::invalid_server_response;
+  Reply reply;
+  const std::uint32_t result = goes_plain(exchange, core) ? core.plain.perform(exchange, reply)
+                                                          : core.curl.perform(exchange, core.curl_settings, reply);
   if (result != 0 && !reply.complete_headers) {
     request.sent = false;
     request.reply = Reply{};
@@ -481,35 +230,30 @@ InternetHandle internet_open(std::string_view agent, std::uint32_t access_type,
                              std::string_view proxy, std::string_view proxy_bypass) {
   if (has_line_breaks(agent) || has_line_breaks(proxy) || has_line_breaks(proxy_bypass))
     return fail_handle(InternetError::invalid_parameter);
-  init_curl_once();
   try {
     auto core = std::make_shared<SessionCore>();
     core->agent = agent;
-    core->ca_file = environment("CURL_CA_BUNDLE", "SSL_CERT_FILE");
+    CurlSettings& settings = core->curl_settings;
+    settings.ca_file = environment("CURL_CA_BUNDLE", "SSL_CERT_FILE");
     switch (access_type) {
       case InternetOpenType::preconfig:
-        core->http_proxy = environment("http_proxy", "HTTP_PROXY");
-        core->https_proxy = environment("https_proxy", "HTTPS_PROXY");
-        core->bypass = environment("no_proxy", "NO_PROXY");
+        settings.http_proxy = environment("http_proxy", "HTTP_PROXY");
+        settings.https_proxy = environment("https_proxy", "HTTPS_PROXY");
+        settings.bypass = environment("no_proxy", "NO_PROXY");
         break;
       case InternetOpenType::direct:
-        core->direct = true;
         break;
       case InternetOpenType::proxy:
         if (proxy.empty()) return fail_handle(InternetError::invalid_parameter);
-        core->http_proxy = core->https_proxy = proxy;
+        settings.http_proxy = settings.https_proxy = proxy;
         // The bypass list may be separated by blanks or semicolons; libcurl wants commas.
-        core->bypass = proxy_bypass;
-        std::replace_if(core->bypass.begin(), core->bypass.end(),
+        settings.bypass = proxy_bypass;
+        std::replace_if(settings.bypass.begin(), settings.bypass.end(),
                         [](char c) { return c == ';' || c == ' '; }, ',');
         break;
       default:
         return fail_handle(InternetError::invalid_parameter);
     }
-    core->share.reset(curl_share_init());
-    if (!core->share) return fail_handle(InternetError::not_enough_memory);
-    curl_share_setopt(core->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(core->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     InternetHandle session(new Session(std::move(core)));
     set_last_error(InternetError::success);
     return session;
@@ -562,17 +306,10 @@ InternetHandle http_open_request(InternetObject* connection, std::string_view ve
       if (!accept.empty()) accept += ", ";
       accept += type;
     }
-    const bool secure = (flags & InternetFlag::secure) != 0;
-    const Target& target = c->target;
-    const std::uint16_t port = target.port != 0 ? target.port : secure ? 443 : 80;
-    const bool ipv6 = target.host.find(':') != std::string::npos;
-    std::string url = secure ? "https://" : "http://";
-    url += ipv6 ? "[" + target.host + "]" : target.host;
-    url += ":" + std::to_string(port);
-    if (object.empty() || object.front() != '/') url += '/';
-    url += object;
+    std::string target(object);
+    if (target.empty() || target.front() != '/') target.insert(0, 1, '/');
     InternetHandle request(new Request(
-        *c, RequestSetup{std::string(verb), std::move(url), std::move(accept), flags}));
+        *c, RequestSetup{std::string(verb), std::move(target), std::move(accept), flags}));
     set_last_error(InternetError::success);
     return request;
   } catch (const std::bad_alloc&) {
@@ -581,7 +318,14 @@ InternetHandle http_open_request(InternetObject* connection, std::string_view ve
 }
 
 bool internet_set_option(InternetObject* object, std::uint32_t option, std::uint32_t value) {
-  if (!object) return fail(InternetError::invalid_handle);
+  if (!object) {
+    // Without a handle, the options of the whole process.
+    if (option != InternetOption::engine) return fail(InternetError::invalid_handle);
+    if (value != EngineChoice::automatic && value != EngineChoice::curl)
+      return fail(InternetError::invalid_parameter);
+    g_engine_choice.store(value);
+    return succeed();
+  }
   Settings& settings = object->settings();
   switch (option) {
     case InternetOption::connect_timeout:
@@ -612,7 +356,16 @@ bool internet_set_option(InternetObject* object, std::uint32_t option, std::uint
 }
 
 bool internet_set_option(InternetObject* object, std::uint32_t option, std::string_view value) {
-  if (!object) return fail(InternetError::invalid_handle);
+  if (!object) {
+    if (option != InternetOption::curl_library) return fail(InternetError::invalid_handle);
+    if (value.find('\0') != std::string_view::npos) return fail(InternetError::invalid_parameter);
+    try {
+      set_curl_library_name(std::string(value).c_str());
+    } catch (const std::bad_alloc&) {
+      return fail(InternetError::not_enough_memory);
+    }
+    return succeed();
+  }
   if (option != InternetOption::trusted_ca_file || has_line_breaks(value))
     return fail(InternetError::invalid_parameter);
   try {

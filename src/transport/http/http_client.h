@@ -4,9 +4,10 @@
 // empty handle) and sets the thread's last error (http_errors.h); a call that succeeds sets it to
 // 0. Nothing here throws.
 //
-// This backend runs on libcurl. A request is performed whole inside http_send_request: the reply
-// is kept in memory (up to InternetOption::max_reply_size) and the queries and reads that follow
-// are served from it.
+// On Linux a request is performed whole inside http_send_request, by one of two engines: plain
+// http straight to the server without a login through a light HTTP library, everything else
+// through libcurl, which is loaded only then. The reply is kept in memory (up to
+// InternetOption::max_reply_size) and the queries and reads that follow are served from it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,17 @@ struct InternetOption {
   // the send with InternetError::ca_file_unusable. Accepted and ignored on Windows, where the
   // system's certificate store decides.
   static constexpr std::uint32_t trusted_ca_file = 0x10002;
+  // Ours, for the whole process (set on no handle): which engine takes the exchanges, an
+  // EngineChoice.
+  static constexpr std::uint32_t engine = 0x10003;
+  // Ours, for the whole process, a text option: the file libcurl is loaded from (libcurl.so.4
+  // when empty), for the loads still to come.
+  static constexpr std::uint32_t curl_library = 0x10004;
+};
+
+struct EngineChoice {
+  static constexpr std::uint32_t automatic = 0;  // plain http straight to the server goes light
+  static constexpr std::uint32_t curl = 1;       // libcurl takes every exchange
 };
 
 struct SecurityFlag {

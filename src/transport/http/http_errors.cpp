@@ -57,6 +57,9 @@ std::string error_text(std::uint32_t code) {
       return "The server's reply is larger than the HTTP client accepts.";
     case InternetError::ca_file_unusable:
       return "The file of trusted certificate authorities cannot be read or holds no certificate.";
+    case InternetError::library_not_loaded:
+      return "The HTTP client library libcurl (libcurl.so.4), which https, proxies and logins "
+             "need, could not be loaded.";
     case InternetError::header_not_found:
       return "The reply has no such header.";
     case InternetError::invalid_server_response:

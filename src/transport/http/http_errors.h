@@ -44,6 +44,9 @@ struct InternetError {
   // is missing, unreadable or holds no certificate. Told apart from an untrusted certificate,
   // which the caller may choose to accept: this one no answer can mend.
   static constexpr std::uint32_t ca_file_unusable = 12101;
+  // Ours: libcurl, which https, proxies and logins need, is loaded at their first use and may be
+  // missing.
+  static constexpr std::uint32_t library_not_loaded = 12102;
   static constexpr std::uint32_t header_not_found = 12150;
   static constexpr std::uint32_t invalid_server_response = 12152;
   static constexpr std::uint32_t invalid_header = 12153;

@@ -6,14 +6,16 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include "transport/http/curl_library.h"
 #include "transport/http/http_client.h"
 
 namespace rpc {
 
 namespace {
 
-int checks_index() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+int checks_index(const TlsLibrary& tls) {
+  static const int index =
+      tls.get_ex_new_index(CRYPTO_EX_INDEX_SSL_CTX, 0, nullptr, nullptr, nullptr, nullptr);
   return index;
 }
 
@@ -55,17 +57,18 @@ std::uint32_t ignore_flag_for(std::uint32_t failure) {
 // C callback: nothing may throw here.
 int on_verify(int ok, X509_STORE_CTX* store) noexcept {
   if (ok) return 1;
-  auto* ssl = static_cast<SSL*>(
-      X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  const TlsLibrary* tls = tls_library();
+  if (!tls) return 0;
+  auto* ssl = static_cast<SSL*>(tls->store_ctx_get_ex_data(store, tls->store_ctx_ssl_index()));
   auto* checks = ssl ? static_cast<CertificateChecks*>(
-                           SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), checks_index()))
+                           tls->ctx_get_ex_data(tls->get_ssl_ctx(ssl), checks_index(*tls)))
                      : nullptr;
   if (!checks) return 0;
-  const std::uint32_t failure = classify(X509_STORE_CTX_get_error(store));
+  const std::uint32_t failure = classify(tls->store_ctx_get_error(store));
   const std::uint32_t flag = ignore_flag_for(failure);
   if (flag != 0 && (checks->security_flags & flag) != 0) {
     // libcurl reads the handshake's verify result afterwards: leave it clean.
-    X509_STORE_CTX_set_error(store, X509_V_OK);
+    tls->store_ctx_set_error(store, X509_V_OK);
     return 1;
   }
   if (checks->failure == 0) checks->failure = failure;
@@ -73,27 +76,28 @@ int on_verify(int ok, X509_STORE_CTX* store) noexcept {
 }
 
 CURLcode on_ssl_context(CURL*, void* ssl_context, void* user) noexcept {
+  const TlsLibrary* tls = tls_library();
   auto* context = static_cast<SSL_CTX*>(ssl_context);
-  if (checks_index() < 0 || !SSL_CTX_set_ex_data(context, checks_index(), user))
+  if (!tls || checks_index(*tls) < 0 || !tls->ctx_set_ex_data(context, checks_index(*tls), user))
     return CURLE_SSL_CONNECT_ERROR;
-  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, on_verify);
+  tls->ctx_set_verify(context, SSL_VERIFY_PEER, on_verify);
   return CURLE_OK;
 }
 
 }  // namespace
 
-void apply_certificate_checks(CURL* easy, CertificateChecks& checks) {
+void apply_certificate_checks(const CurlLibrary& curl, CURL* easy, CertificateChecks& checks) {
   const bool check_name = (checks.security_flags & SecurityFlag::ignore_cert_cn_invalid) == 0;
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, check_name ? 2L : 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, on_ssl_context) == CURLE_OK) {
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &checks);
+  curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, check_name ? 2L : 0L);
+  curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  if (tls_library() && curl.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, on_ssl_context) == CURLE_OK) {
+    curl.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &checks);
     return;
   }
   // A TLS backend without context access: the chain check can only go whole.
   constexpr std::uint32_t chain = SecurityFlag::ignore_unknown_ca |
                                   SecurityFlag::ignore_cert_date_invalid;
-  if ((checks.security_flags & chain) == chain) curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+  if ((checks.security_flags & chain) == chain) curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
 }
 
 }  // namespace rpc

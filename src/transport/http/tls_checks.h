@@ -7,12 +7,14 @@
 
 namespace rpc {
 
+struct CurlLibrary;
+
 struct CertificateChecks {
   std::uint32_t security_flags = 0;  // SecurityFlag bits: the checks switched off
   std::uint32_t failure = 0;         // the layer's code for the first check that failed
 };
 
 // Sets up easy to verify the server's certificate under checks, which must outlive the transfer.
-void apply_certificate_checks(CURL* easy, CertificateChecks& checks);
+void apply_certificate_checks(const CurlLibrary& curl, CURL* easy, CertificateChecks& checks);
 
 }  // namespace rpc

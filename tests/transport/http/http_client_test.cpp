@@ -10,16 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/http/engines.h"
 #include "transport/http/http_test_server.h"
 
 namespace rpc::test {
 namespace {
 
-class HttpClient : public testing::Test {
-protected:
-  void SetUp() override { clear_proxy_environment(); }
-  void TearDown() override { clear_proxy_environment(); }
-};
+class HttpClient : public EngineTest {};
 
 struct RawRequest {
   std::string request_line;
@@ -60,7 +57,7 @@ int unused_port() {
   return ntohs(address.sin_port);
 }
 
-TEST_F(HttpClient, SendsExactlyTheRequestLineHeadersAndBody) {
+TEST_P(HttpClient, SendsExactlyTheRequestLineHeadersAndBody) {
   HttpTestServer server;
   // Over 1 KiB, where libcurl would otherwise ask for "100-continue", and with every byte value.
   std::string body(3000, '\0');
@@ -73,22 +70,22 @@ TEST_F(HttpClient, SendsExactlyTheRequestLineHeadersAndBody) {
   EXPECT_EQ(outcome.read_error, 0u);
   ASSERT_EQ(outcome.content_length, outcome.body.size());
 
+  // The head byte for byte: both engines write the same lines in the same order.
   const RawRequest request = parse_raw_request(outcome.body);
-  EXPECT_EQ(request.request_line, "POST /BIN?x=1 HTTP/1.1");
-  const std::multimap<std::string, std::string> expected = {
-      {"Host", "127.0.0.1:" + std::to_string(server.port())},
-      {"User-Agent", "Vantorel SDK"},
-      {"Accept", "application/octet-stream"},
-      {"Content-Type", "application/binary"},
-      {"X-Empty", ""},
-      {"X-Two", "a b"},
-      {"Content-Length", "3000"},
-  };
-  EXPECT_EQ(request.headers, expected);
+  EXPECT_EQ(outcome.body.substr(0, outcome.body.find("\r\n\r\n") + 4),
+            "POST /BIN?x=1 HTTP/1.1\r\n"
+            "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+            "User-Agent: Vantorel SDK\r\n"
+            "Accept: application/octet-stream\r\n"
+            "Content-Type: application/binary\r\n"
+            "X-Empty:\r\n"
+            "X-Two: a b\r\n"
+            "Content-Length: 3000\r\n"
+            "\r\n");
   EXPECT_TRUE(request.body == body);
 }
 
-TEST_F(HttpClient, ReportsStatusReasonLengthAndBodyAsSent) {
+TEST_P(HttpClient, ReportsStatusReasonLengthAndBodyAsSent) {
   struct Case {
     const char* reply;
     std::uint32_t status;
@@ -134,7 +131,7 @@ TEST_F(HttpClient, ReportsStatusReasonLengthAndBodyAsSent) {
   }
 }
 
-TEST_F(HttpClient, FailuresBeforeAReplyFailTheSend) {
+TEST_P(HttpClient, FailuresBeforeAReplyFailTheSend) {
   struct Case {
     std::vector<std::string> server;
     std::uint32_t error;
@@ -163,7 +160,7 @@ TEST_F(HttpClient, FailuresBeforeAReplyFailTheSend) {
   EXPECT_EQ(refused.send_error, InternetError::cannot_connect);
 }
 
-TEST_F(HttpClient, ABodyThatBreaksOffIsReadUpToTheBreakThenFails) {
+TEST_P(HttpClient, ABodyThatBreaksOffIsReadUpToTheBreakThenFails) {
   struct Case {
     std::vector<std::string> server;
     std::uint32_t error;
@@ -189,7 +186,7 @@ TEST_F(HttpClient, ABodyThatBreaksOffIsReadUpToTheBreakThenFails) {
   }
 }
 
-TEST_F(HttpClient, ATimeoutCountsFromTheLastByteNotFromTheStart) {
+TEST_P(HttpClient, ATimeoutCountsFromTheLastByteNotFromTheStart) {
   // Six pieces 150 ms apart take longer than the 600 ms timeout, but never go silent that long.
   const std::string reply = "HTTP/1.1 200 OK\\r\\nContent-Length: 24\\r\\n\\r\\n"
                             "abcdefghijklmnopqrstuvwx";
@@ -202,7 +199,7 @@ TEST_F(HttpClient, ATimeoutCountsFromTheLastByteNotFromTheStart) {
   EXPECT_EQ(outcome.read_error, 0u);
 }
 
-TEST_F(HttpClient, AReplyOverTheLimitKeepsWhatCameBeforeItAndFails) {
+TEST_P(HttpClient, AReplyOverTheLimitKeepsWhatCameBeforeItAndFails) {
   ExchangeOptions options;
   options.max_reply_size = 10;
   {
@@ -232,7 +229,7 @@ TEST_F(HttpClient, AReplyOverTheLimitKeepsWhatCameBeforeItAndFails) {
   }
 }
 
-TEST_F(HttpClient, ReadsTheBodyInPiecesOfWhatIsAvailable) {
+TEST_P(HttpClient, ReadsTheBodyInPiecesOfWhatIsAvailable) {
   HttpTestServer server;
   const std::string body(200000, 'b');
   InternetHandle session = internet_open("agent");
@@ -265,7 +262,7 @@ TEST_F(HttpClient, ReadsTheBodyInPiecesOfWhatIsAvailable) {
   EXPECT_EQ(read, 0u);
 }
 
-TEST_F(HttpClient, KeepsTheConnectionOnlyWhenAskedAndSurvivesAnyCloseOrder) {
+TEST_P(HttpClient, KeepsTheConnectionOnlyWhenAskedAndSurvivesAnyCloseOrder) {
   HttpTestServer server;
   InternetHandle session = internet_open("agent");
   // The echo server names the connection a request came on in its status text.
@@ -296,7 +293,24 @@ TEST_F(HttpClient, KeepsTheConnectionOnlyWhenAskedAndSurvivesAnyCloseOrder) {
   EXPECT_EQ(std::string_view(buffer, read), "POST / H");
 }
 
-TEST_F(HttpClient, OffersTheCredentialsWhenTheServerAsks) {
+TEST_P(HttpClient, AKeptConnectionTheServerHasClosedIsReplacedUnseen) {
+  // The reply keeps the connection by HTTP's rules, but the server closes it right after.
+  HttpTestServer server({"--reply", "HTTP/1.1 200 OK\\r\\nContent-Length: 2\\r\\n\\r\\nok"});
+  InternetHandle session = internet_open("agent");
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    InternetHandle connection = internet_connect(session.get(), "127.0.0.1", server.port());
+    InternetHandle request =
+        http_open_request(connection.get(), "POST", "/", {}, InternetFlag::keep_connection);
+    ASSERT_TRUE(http_send_request(request.get(), "", "x", 1)) << error_text(last_error());
+    char buffer[8];
+    std::uint32_t read = 0;
+    ASSERT_TRUE(internet_read_file(request.get(), buffer, sizeof buffer, read));
+    EXPECT_EQ(std::string_view(buffer, read), "ok");
+  }
+}
+
+TEST_P(HttpClient, OffersTheCredentialsWhenTheServerAsks) {
   HttpTestServer server({"--user", "operator:s3cr:et"});
   ExchangeOptions options;
   options.user = "operator";
@@ -319,7 +333,7 @@ TEST_F(HttpClient, OffersTheCredentialsWhenTheServerAsks) {
   EXPECT_EQ(anonymous.status, 401u);
 }
 
-TEST_F(HttpClient, TakesTheProxyFromTheEnvironment) {
+TEST_P(HttpClient, TakesTheProxyFromTheEnvironment) {
   HttpTestServer proxy;
   HttpTestServer origin;
   const std::string target = "http://127.0.0.1:" + std::to_string(unused_port()) + "/BIN";
@@ -347,7 +361,7 @@ TEST_F(HttpClient, TakesTheProxyFromTheEnvironment) {
   EXPECT_EQ(run_exchange(origin.url(), "direct").send_error, 0u);
 }
 
-TEST_F(HttpClient, RefusesMisuseWithACode) {
+TEST_P(HttpClient, RefusesMisuseWithACode) {
   HttpTestServer server;
   InternetHandle session = internet_open("agent");
   InternetHandle connection = internet_connect(session.get(), "127.0.0.1", server.port());
@@ -396,7 +410,7 @@ TEST_F(HttpClient, RefusesMisuseWithACode) {
   EXPECT_EQ(last_error(), InternetError::invalid_handle);
 }
 
-TEST_F(HttpClient, ResendingRepeatsTheRequestWithItsEarlierHeaders) {
+TEST_P(HttpClient, ResendingRepeatsTheRequestWithItsEarlierHeaders) {
   HttpTestServer server;
   InternetHandle session = internet_open("agent");
   InternetHandle connection = internet_connect(session.get(), "127.0.0.1", server.port());
@@ -413,6 +427,8 @@ TEST_F(HttpClient, ResendingRepeatsTheRequestWithItsEarlierHeaders) {
   EXPECT_EQ(echoed.headers.count("Accept"), 0u);
   EXPECT_EQ(echoed.body, "again");
 }
+
+INSTANTIATE_FOR_EACH_ENGINE(HttpClient);
 
 TEST(InternetErrorDlg, AnswersWithoutAUser) {
   for (std::uint32_t error :

@@ -38,7 +38,7 @@ TEST(InternetErrorFromCurl, MapsEachFailureOntoItsCode) {
       {CURLE_FAILED_INIT, 0, InternetError::internal_error},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(curl_easy_strerror(c.code));
+    SCOPED_TRACE(int(c.code));
     EXPECT_EQ(internet_error_from_curl(c.code, c.certificate_error), c.expected);
   }
 }
@@ -54,7 +54,8 @@ TEST(ErrorText, EveryCodeTheLayerReportsHasASentence) {
       InternetError::sec_cert_date_invalid, InternetError::sec_cert_cn_invalid,
       InternetError::client_auth_cert_needed, InternetError::invalid_ca,
       InternetError::sec_cert_errors, InternetError::sec_cert_rev_failed,
-      InternetError::reply_too_large, InternetError::ca_file_unusable, InternetError::header_not_found,
+      InternetError::reply_too_large, InternetError::ca_file_unusable, InternetError::library_not_loaded,
+      InternetError::header_not_found,
       InternetError::invalid_server_response, InternetError::invalid_header,
       InternetError::security_channel_error};
   for (std::uint32_t code : produced) {
