@@ -39,6 +39,10 @@ struct ServiceHttpServer::Engine {
   std::atomic<bool> stopping{false};
   // Set while serving until a stop signal: wakes the waiting thread when the listener ends alone.
   bool signal_when_finished = false;
+  // The listening socket once bound. The HTTP library closes it when serving stops, but not
+  // when it was never served on: then it is ours to close.
+  int made_socket = -1;
+  int bound_socket = -1;
 };
 
 ServiceHttpServer::ServiceHttpServer(ServiceHost& host, std::string path) : m_engine(std::make_unique<Engine>()) {
@@ -46,9 +50,10 @@ ServiceHttpServer::ServiceHttpServer(ServiceHost& host, std::string path) : m_en
   server.set_payload_max_length(host.MaxRequestSize());
   // Address reuse for a quick restart, but no shared port: a second server must fail to bind
   // rather than take over half of the first one's connections.
-  server.set_socket_options([](int socket) {
+  server.set_socket_options([engine = m_engine.get()](int socket) {
     const int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    engine->made_socket = socket;
   });
   server.Post(literal_pattern(path), [this, &host](const httplib::Request& request, httplib::Response& response) {
     HostReply reply = host.HandleRequest(request.body);
@@ -58,7 +63,10 @@ ServiceHttpServer::ServiceHttpServer(ServiceHost& host, std::string path) : m_en
   });
 }
 
-ServiceHttpServer::~ServiceHttpServer() { Stop(); }
+ServiceHttpServer::~ServiceHttpServer() {
+  if (!m_engine->listener.joinable() && m_engine->bound_socket >= 0) close(m_engine->bound_socket);
+  Stop();
+}
 
 int ServiceHttpServer::Bind(const std::string& address, int port) {
   int bound = port;
@@ -68,6 +76,7 @@ int ServiceHttpServer::Bind(const std::string& address, int port) {
     bound = -1;
   }
   if (bound <= 0) RaiseError(cannot_listen, {address, port});
+  m_engine->bound_socket = m_engine->made_socket;
   return bound;
 }
 

@@ -176,7 +176,8 @@ TEST(ServiceHttp, CallsFromSeveralClientsAtOnce) {
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], "client " + std::to_string(i));
 }
 
-// Stop returns although a client keeps its connection open; the port is then free again.
+// Stop returns although a client keeps its connection open; the port is then free again, and a
+// server that bound it without serving frees it when it goes.
 TEST(ServiceHttp, StopEndsServingWhileAClientKeepsItsConnection) {
   ServiceHost host;
   register_echo(host);
@@ -188,9 +189,13 @@ TEST(ServiceHttp, StopEndsServingWhileAClientKeepsItsConnection) {
   EXPECT_EQ(call_echo(message, channel, "before"), "before");
   running.server().Stop();
   EXPECT_THROW(call_echo(message, channel, "after"), Exception);
-  ServiceHttpServer again(host);
-  EXPECT_EQ(again.Bind("127.0.0.1", running.port()), running.port());
-  EXPECT_THROW(ServiceHttpServer(host).Bind("127.0.0.1", running.port()), EROException);
+  {
+    ServiceHttpServer again(host);
+    EXPECT_EQ(again.Bind("127.0.0.1", running.port()), running.port());
+    EXPECT_THROW(ServiceHttpServer(host).Bind("127.0.0.1", running.port()), EROException);
+  }
+  // Bound but never served on, it let go of the port when it went.
+  EXPECT_EQ(ServiceHttpServer(host).Bind("127.0.0.1", running.port()), running.port());
 }
 
 }  // namespace rpc::test
