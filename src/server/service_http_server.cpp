@@ -48,6 +48,9 @@ struct ServiceHttpServer::Engine {
 ServiceHttpServer::ServiceHttpServer(ServiceHost& host, std::string path) : m_engine(std::make_unique<Engine>()) {
   httplib::Server& server = m_engine->server;
   server.set_payload_max_length(host.MaxRequestSize());
+  // A reply leaves in more than one write; without this a later one waits for the client's
+  // delayed acknowledgement of the first, and every call takes tens of milliseconds.
+  server.set_tcp_nodelay(true);
   // Address reuse for a quick restart, but no shared port: a second server must fail to bind
   // rather than take over half of the first one's connections.
   server.set_socket_options([engine = m_engine.get()](int socket) {
