@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages/typed_parameter.h"
 #include "runtime/guid.h"
 #include "runtime/ref_counted.h"
 #include "runtime/type_info.h"
@@ -40,13 +41,41 @@ public:
   virtual void ReadFromStream(TStream& aStream) = 0;
   virtual void WriteException(TStream& aStream, const Exception& E) = 0;
 
+  // Typed forms: a plain value, or a structure, array or binary given as an object, a pointer
+  // (nullptr travels as nil) or a std::unique_ptr.
   template <class T>
   void Write(std::string_view aName, const T& value, TParamAttributes Attributes = 0) {
-    Write(aName, type_info_of<T>(), &value, Attributes);
+    if constexpr (parameter::is_object<T>) {
+      using C = parameter::object_class_t<T>;
+      if constexpr (parameter::usable_class<C>()) {
+        TObject* object = parameter::object_of(value);
+        Write(aName, &C::StaticClass().TypeInfo(), &object, Attributes);
+      }
+    } else {
+      Write(aName, type_info_of<T>(), &value, Attributes);
+    }
   }
+  // A structure, array or binary is read into a std::unique_ptr, which then holds the new object
+  // (or nothing for nil), or into a raw pointer whose new object the caller owns; whatever the
+  // raw pointer held before is left alone.
   template <class T>
   void Read(std::string_view aName, T& value, TParamAttributes Attributes = 0) {
-    Read(aName, type_info_of<T>(), &value, Attributes);
+    if constexpr (std::is_base_of_v<TObject, T>) {
+      static_assert(!std::is_base_of_v<TObject, T>,
+                    "a structure, array or binary is read into a std::unique_ptr<Name> (or a Name* that the "
+                    "caller then owns): reading makes a new object");
+    } else if constexpr (parameter::is_object<T>) {
+      using C = parameter::object_class_t<T>;
+      if constexpr (parameter::usable_class<C>()) {
+        TObject* object = nullptr;
+        Read(aName, &C::StaticClass().TypeInfo(), &object, Attributes);
+        C* made = parameter::take_object<C>(object);
+        if constexpr (std::is_pointer_v<T>) value = made;
+        else value.reset(made);
+      }
+    } else {
+      Read(aName, type_info_of<T>(), &value, Attributes);
+    }
   }
 };
 

@@ -110,6 +110,14 @@ TPropInfo property(std::string_view name, T C::*member) {
   return info;
 }
 
+// True for a class that declares its own descriptor (RPC_CLASS), not one that only inherits its
+// parent's: a value of such a class would travel under the parent's name.
+template <class T, class = void>
+inline constexpr bool has_class_descriptor = false;
+template <class T>
+inline constexpr bool has_class_descriptor<T, std::void_t<typename T::described_class>> =
+    std::is_same_v<typename T::described_class, T>;
+
 // An event property: published, and skipped by the serializer.
 TPropInfo event_property(std::string_view name);
 
@@ -118,6 +126,7 @@ TPropInfo event_property(std::string_view name);
 // Declares the class descriptor of a TObject descendant; define StaticClass() in the .cpp.
 #define RPC_CLASS(Self)                                                      \
 public:                                                                      \
+  using described_class = Self;                                              \
   static const ::rpc::TClass& StaticClass();                                 \
   const ::rpc::TClass& ClassType() const override { return StaticClass(); } \
                                                                              \

@@ -55,7 +55,21 @@ struct Comp {
 // The 80-bit extended type is the x87 format; the wire carries its ten bytes as they are.
 static_assert(sizeof(long double) >= 10, "extended values need an 80-bit long double");
 
-template <class T> const TTypeInfo* type_info_of();
+template <class T>
+inline constexpr bool no_type_description = false;
+
+// Defined for the types below only; any other type stops the build here rather than at link time.
+template <class T>
+const TTypeInfo* type_info_of() {
+  static_assert(no_type_description<T>,
+                "this type has no type description: a parameter or published field is an integer of 8 to 64 "
+                "bits, bool, float, double, long double, Comp, Currency, TDateTime, std::string, "
+                "std::u16string or Variant; or a structure or array: a class derived from TROComplexType or "
+                "TROArray that declares RPC_CLASS(Name) and defines Name::StaticClass() with its published "
+                "properties (register it with RegisterComplexTypeClass so that it can be read); a field "
+                "holding a structure is a std::unique_ptr of it");
+  return nullptr;
+}
 template <> const TTypeInfo* type_info_of<std::int8_t>();
 template <> const TTypeInfo* type_info_of<std::uint8_t>();
 template <> const TTypeInfo* type_info_of<std::int16_t>();

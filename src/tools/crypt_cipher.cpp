@@ -108,6 +108,10 @@ int run_envelope(std::span<const std::string> args, Io& io) {
     }
   }
   TMemoryStream in(read_all(io.in)), out;
+  // The built-in key ships with every copy of the program: whoever has one can open the result.
+  if (args[0] == "seal" && settings.EncryptionMethod() != tetNone && settings.EncryptionSendKey().empty())
+    io.err << "dovranex-crypt: no --key given: sealing with the built-in default key, which is public; "
+              "anyone with this program can open the envelope\n";
   if (args[0] == "seal")
     settings.Encrypt(in, out);
   else
@@ -138,7 +142,8 @@ std::vector<Subcommand> cipher_commands() {
        "Usage: dovranex-crypt envelope seal|open [--method METHOD] [--key HEX] [--compress]\n"
        "Seals standard input into the envelope a channel sends, or opens one, to standard\n"
        "output. METHOD is tetRijndael, tetBlowfish, tetTwoFish, tetDES or tetNone (the default,\n"
-       "as a channel's); HEX is the key text of both directions (empty: the built-in key);\n"
+       "as a channel's); HEX is the key text of both directions (empty: the built-in key, which\n"
+       "is public: sealing with it says so on standard error and protects nothing);\n"
        "--compress compresses inside the envelope. Opening follows the envelope's own header\n"
        "and passes anything that is no envelope through unchanged.\n",
        run_envelope},

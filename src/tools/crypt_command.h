@@ -36,6 +36,7 @@ struct Subcommand {
 std::vector<Subcommand> hash_commands();
 std::vector<Subcommand> format_commands();
 std::vector<Subcommand> cipher_commands();
+std::vector<Subcommand> selftest_commands();
 
 // Reads standard input or a file to the end, as bytes.
 std::string read_all(std::istream& in);

@@ -13,7 +13,7 @@ namespace {
 // The dispatch table: one line per group of subcommands.
 std::vector<Subcommand> all_commands() {
   std::vector<Subcommand> commands;
-  for (auto group : {hash_commands, format_commands, cipher_commands}) {
+  for (auto group : {hash_commands, format_commands, cipher_commands, selftest_commands}) {
     auto more = group();
     commands.insert(commands.end(), more.begin(), more.end());
   }

@@ -154,6 +154,8 @@ InternetHandle TROWinInetHTTPChannel::send_request(TStream& aRequest) {
   }
   internet_set_option(m_connection.get(), InternetOption::error_mask, error_mask_combined_sec_cert);
   internet_set_option(request.get(), InternetOption::max_reply_size, m_max_reply_size);
+  if (!m_trusted_ca_file.empty())  // also for http: an https proxy may lie on the way
+    check(internet_set_option(request.get(), InternetOption::trusted_ca_file, m_trusted_ca_file));
 
   // A memory stream is sent from its own block.
   TMemoryStream copy;

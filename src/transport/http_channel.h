@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "transport/http/http_client.h"
 #include "transport/transport_channel.h"
@@ -57,6 +58,11 @@ public:
   // Largest reply body accepted; a longer one fails instead of filling memory.
   std::uint32_t MaxReplySize() const { return m_max_reply_size; }
   void SetMaxReplySize(std::uint32_t aValue) { m_max_reply_size = aValue; }
+  // A PEM file of the certificate authorities that https calls trust instead of the system's
+  // list; empty: CURL_CA_BUNDLE or else SSL_CERT_FILE when one is set, else the system's list.
+  // Linux only: on Windows the system's certificate store decides and the setting is ignored.
+  const std::string& TrustedCAFile() const { return m_trusted_ca_file; }
+  void SetTrustedCAFile(std::string_view aValue) { m_trusted_ca_file = aValue; }
 
   std::function<void(TROWinInetHTTPChannel& Sender)> AfterConnect;
 
@@ -84,6 +90,7 @@ private:
   bool m_certificate_errors_accepted = false;
   std::int32_t m_request_timeout = default_request_timeout;
   std::uint32_t m_max_reply_size = default_max_reply_size;
+  std::string m_trusted_ca_file;
 };
 
 }  // namespace rpc

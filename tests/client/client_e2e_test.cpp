@@ -16,6 +16,7 @@
 
 #include "support/child_process.h"
 #include "support/run_program.h"
+#include "transport/http/test_certificates.h"
 
 namespace rpc::test {
 
@@ -46,10 +47,11 @@ std::unique_ptr<Server> start_odd_server() {
   return std::make_unique<Server>(std::vector<std::string>{DOVRANEX_PYTHON, ODD_SERVER});
 }
 
-ProgramResult run_client(const std::vector<std::string>& arguments) {
+ProgramResult run_client(const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment = {}) {
   std::vector<std::string> argv{DOVRANEX_COMMAND};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return run_program(argv);
+  return run_program(argv, std::chrono::seconds(30), environment);
 }
 
 // A port on 127.0.0.1 where nothing listens: bound by us, then given back.
@@ -234,6 +236,37 @@ TEST_F(ClientEndToEnd, RepliesOfAllKinds) {
     } else {
       EXPECT_EQ(result.out, c.out);
     }
+  }
+}
+
+TEST_F(ClientEndToEnd, AnHttpsProxyIsTrustedThroughTheEnvironment) {
+  // The program takes http: addresses only; TLS on its way is that of an https proxy, here the
+  // odd server, which answers a proxied request by the path of the URL it names.
+  TestAuthority authority;
+  const CertificateFiles issued = authority.issue("proxy", "IP:127.0.0.1");
+  Server proxy({DOVRANEX_PYTHON, ODD_SERVER, "--tls", issued.certificate, issued.key});
+  const std::string https_proxy = "https://127.0.0.1:" + std::to_string(proxy.port());
+  const std::string ca = authority.certificate_file();
+  const struct {
+    const char* what;
+    std::string curl_ca_bundle, ssl_cert_file;  // empty counts as unset
+    int exit_code;
+    std::string out;
+  } cases[] = {
+      {"the system's list", "", "", 1, "Error: Operation aborted\r\n"},
+      {"SSL_CERT_FILE", "", ca, 0, ""},
+      {"CURL_CA_BUNDLE", ca, "", 0, ""},
+      {"a missing file", "", ca + ".missing", 1,
+       "Error: The file of trusted certificate authorities cannot be read or holds no certificate.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramResult result = run_client(
+        {"http://192.0.2.1:9300/ok", "faderstart", "1"},  // never reached: the proxy answers
+        {{"http_proxy", https_proxy}, {"CURL_CA_BUNDLE", c.curl_ca_bundle}, {"SSL_CERT_FILE", c.ssl_cert_file}});
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The man pages render without a warning and document what the programs really accept: every
 option of dovranex-server and every command of dovranex-crypt (with its options) that --help
-shows, and nothing that it does not."""
+shows, and nothing that it does not; the selftest example is what the program prints."""
 import argparse
 import pathlib
 import re
@@ -66,6 +66,14 @@ def test():
         check(not missing, f"dovranex-crypt.1 does not document {missing} of {command}")
     check({"--help", "--version"} <= tagged_options(section("dovranex-crypt.1", "OPTIONS")),
           "dovranex-crypt.1 does not document --help and --version")
+
+    # The selftest example shows the lines the program really prints first.
+    example = re.search(r"^\$ dovranex-crypt selftest \| head -n (\d+)\n((?:[^$.\n].*\n)+)",
+                        plain(section("dovranex-crypt.1", "EXAMPLES")), re.M)
+    check(example, "dovranex-crypt.1 has no selftest example")
+    printed = run([options.crypt, "selftest"]).stdout.splitlines(keepends=True)[:int(example.group(1))]
+    check("".join(printed) == example.group(2),
+          f"dovranex-crypt.1 selftest example: {example.group(2)!r}, the program prints {''.join(printed)!r}")
 
 
 main(test)

@@ -90,18 +90,27 @@ TEST_F(CryptCipher, CiphersListsTheRegistry) {
 
 TEST_F(CryptCipher, EnvelopeSealsAndOpens) {
   const std::string message = std::string("RO107") + std::string(300, 'x');
+  const std::string public_key_note =
+      "dovranex-crypt: no --key given: sealing with the built-in default key, which is public; "
+      "anyone with this program can open the envelope\n";
   for (const char* method : {"tetRijndael", "tetBlowfish", "tetTwoFish", "tetDES"}) {
     SCOPED_TRACE(method);
     const ProgramResult sealed = crypt(message, {"envelope", "seal", "--method", method, "--compress"});
     ASSERT_EQ(sealed.exit_code, 0) << sealed.err;
+    EXPECT_EQ(sealed.err, public_key_note);
     EXPECT_EQ(sealed.out.substr(0, 7), "radaruv");
     EXPECT_EQ(sealed.out.size(), 15 + message.size());
     EXPECT_EQ(crypt(sealed.out, {"envelope", "open"}).out, message);
     const ProgramResult keyed = crypt(message, {"envelope", "seal", "--method", method, "--key", "0123456789ABCDEF"});
+    EXPECT_EQ(keyed.err, "");
     EXPECT_EQ(crypt(keyed.out, {"envelope", "open", "--key", "0123456789ABCDEF"}).out, message);
   }
-  EXPECT_EQ(crypt(message, {"envelope", "seal"}).out, message);  // tetNone, no compression
-  EXPECT_EQ(crypt(message, {"envelope", "open"}).out, message);   // no envelope: passed through
+  // An empty key text is the default key too.
+  EXPECT_EQ(crypt(message, {"envelope", "seal", "--method", "tetBlowfish", "--key", ""}).err, public_key_note);
+  const ProgramResult plain = crypt(message, {"envelope", "seal"});  // tetNone, no compression: no key used
+  EXPECT_EQ(plain.out, message);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(crypt(message, {"envelope", "open"}).out, message);  // no envelope: passed through
 }
 
 TEST_F(CryptCipher, UsageErrorsAndFailures) {

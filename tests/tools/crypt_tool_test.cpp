@@ -64,6 +64,21 @@ TEST_F(CryptTool, HashesListsTheRegistry) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 28);
 }
 
+// One line per registered cipher, then per registered hash: the class name and "ok".
+TEST_F(CryptTool, SelftestRunsEveryClassOfBothRegistries) {
+  const ProgramResult r = crypt({"selftest"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  EXPECT_EQ(lines(r.out), lines(crypt({"ciphers"}).out) + lines(crypt({"hashes"}).out));
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "TROCipher_Gost ok");
+  for (const char* line : {"\nTROCipher_DESX ok\n", "\nTROCipher_Diamond2Lite ok\n", "\nTROHash_MD4 ok\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  std::size_t ok_lines = 0;
+  for (std::size_t at = r.out.find(" ok\n"); at != std::string::npos; at = r.out.find(" ok\n", at + 1)) ++ok_lines;
+  EXPECT_EQ(std::ptrdiff_t(ok_lines), lines(r.out));
+}
+
 TEST_F(CryptTool, FormatEncodesAndDecodes) {
   EXPECT_EQ(crypt_with_input("abc", {"format", "encode", "-1"}).out, "YWJj");
   EXPECT_EQ(crypt_with_input("abc", {"format", "encode", "21845"}).out, "#86)C");
@@ -88,6 +103,7 @@ TEST_F(CryptTool, FailuresAndUsageErrors) {
       {{"format", "encode", "x16"}, "", 2, "dovranex-crypt: format id \"x16\" is not a number\n"},
       {{"hash", "MD5"}, "", 2, "dovranex-crypt: unknown hash \"MD5\""},
       {{"hash"}, "", 2, "dovranex-crypt: usage: dovranex-crypt hash NAME [FILE]\n"},
+      {{"selftest", "all"}, "", 2, "dovranex-crypt: usage: dovranex-crypt selftest\n"},
       {{"sign"}, "", 2, "dovranex-crypt: unknown command \"sign\""},
       {{}, "", 2, "dovranex-crypt: missing command"},
   };
@@ -103,7 +119,7 @@ TEST_F(CryptTool, FailuresAndUsageErrors) {
 TEST_F(CryptTool, Help) {
   const ProgramResult tool = crypt({"--help"});
   EXPECT_EQ(tool.exit_code, 0);
-  for (const char* command : {"\n  hash ", "\n  hashes ", "\n  format "})
+  for (const char* command : {"\n  hash ", "\n  hashes ", "\n  format ", "\n  selftest "})
     EXPECT_NE(tool.out.find(command), std::string::npos) << command;
   const ProgramResult format = crypt({"format", "--help"});
   EXPECT_EQ(format.exit_code, 0);

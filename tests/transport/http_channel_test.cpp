@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
 #include "core/errors.h"
 #include "runtime/stream.h"
 #include "support/expect_raises.h"
@@ -156,6 +160,60 @@ TEST_F(HttpChannelTest, UntrustedCertificateIsRefusedAsTheUserWould) {
   expect_raises<EAbort>([&] { channel.Dispatch(request, response); }, "Operation aborted");
   EXPECT_FALSE(channel.CertificateErrorsAccepted());
   EXPECT_FALSE(channel.Connected());
+}
+
+TEST_F(HttpChannelTest, TrustedAuthoritiesComeFromTheSettingOrElseTheEnvironment) {
+  // The environment of the whole test program: restored afterwards.
+  struct SavedVariable {
+    const char* name;
+    std::optional<std::string> value;
+    explicit SavedVariable(const char* n) : name(n) {
+      if (const char* v = std::getenv(n)) value = v;
+    }
+    ~SavedVariable() { value ? setenv(name, value->c_str(), 1) : unsetenv(name); }
+  } saved[] = {SavedVariable("CURL_CA_BUNDLE"), SavedVariable("SSL_CERT_FILE")};
+
+  TestAuthority authority;
+  const CertificateFiles issued = authority.issue("server", "IP:127.0.0.1");
+  HttpTestServer server({"--tls", issued.certificate, issued.key});
+  const std::string ca = authority.certificate_file();
+  const std::string missing = ca + ".missing";
+  const std::string unusable = "The file of trusted certificate authorities cannot be read or holds no certificate.";
+  struct Case {
+    const char* what;
+    std::string setting, curl_ca_bundle, ssl_cert_file;
+    std::string failure;  // empty: the call goes through
+  };
+  const Case cases[] = {
+      {"the system's list", "", "", "", "Operation aborted"},
+      {"the setting", ca, "", "", ""},
+      {"SSL_CERT_FILE", "", "", ca, ""},
+      {"CURL_CA_BUNDLE before SSL_CERT_FILE", "", ca, missing, ""},
+      {"CURL_CA_BUNDLE missing", "", missing, ca, unusable},
+      {"the setting before the environment", ca, missing, missing, ""},
+      {"a missing file", missing, "", "", unusable},
+      {"a file without a certificate", issued.key, "", "", unusable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, value] : {std::pair{"CURL_CA_BUNDLE", &c.curl_ca_bundle}, {"SSL_CERT_FILE", &c.ssl_cert_file}})
+      value->empty() ? unsetenv(name) : setenv(name, value->c_str(), 1);
+    TROWinInetHTTPChannel https;
+    https.SetTargetURL("https://127.0.0.1:" + std::to_string(server.port()) + "/BIN");
+    https.SetTrustedCAFile(c.setting);
+    TMemoryStream reply;
+    std::string failure;
+    try {
+      https.Dispatch(request, reply);
+    } catch (const Exception& e) {
+      failure = e.Message();
+    }
+    EXPECT_EQ(failure, c.failure);
+    if (c.failure.empty()) {
+      EXPECT_NE(reply.ToString().find("RO107 binary request body"), std::string::npos);
+    }
+    EXPECT_FALSE(https.CertificateErrorsAccepted());
+  }
 }
 
 TEST_F(HttpChannelTest, TheProxyOfTheEnvironmentIsUsed) {

@@ -113,7 +113,9 @@ void TROCipher::FinishInit(std::span<const std::uint8_t> iv) {
 
 void TROCipher::ResetFeedback() {
   // The feedback reached so far stays readable in the work block: that is where a MAC mode's
-  // result remains once an action has finished.
+  // result remains once an action has finished. Feedback that is already back at the vector
+  // has nothing to hand over, and copying it would overwrite a MAC still waiting there.
+  if (std::memcmp(m_feedback, m_vector, BlockSize()) == 0) return;
   std::memcpy(m_work, m_feedback, BlockSize());
   std::memcpy(m_feedback, m_vector, BlockSize());
 }

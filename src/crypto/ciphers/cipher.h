@@ -24,6 +24,16 @@ struct CipherSizes {
   std::int32_t context = 0;  // key schedule and algorithm state
 };
 
+// A cipher class's known answer (its SelfTestData), a case of its test vectors: under `key`
+// the whole blocks of `plain`, each encrypted alone (cmECB), give `cipher`. The vector is set
+// to zeros, so that a keystream cipher's case starts with its first keystream byte. All three
+// are hexadecimal.
+struct CipherSelfTest {
+  std::string_view key;
+  std::string_view plain;
+  std::string_view cipher;
+};
+
 enum TROCipherMode : std::uint8_t {
   cmChainedXor,     // X = E(P xor F), F = X xor F; a short tail is coded with E(F) as keystream
   cmCBC,            // X = E(P xor F), F = X; tail as cmChainedXor
@@ -64,10 +74,12 @@ inline constexpr std::int32_t cipher_error_data_size = 2;    // data the mode ca
 inline constexpr std::int32_t cipher_error_not_initialized = 3;
 
 // A cipher is reference-counted (RefPtr) and used by one thread at a time. A subclass declares
-// `static constexpr CipherSizes sizes{...}`, passes it to this constructor, and overrides Init,
-// EncryptBlock and DecryptBlock; a keystream cipher also overrides ResetFeedback. Its Init must
-// start with PrepareInit and end with FinishInit. The base destructor wipes the base buffers;
-// a subclass that keeps key material of its own wipes it in its own destructor.
+// itself with RPC_CIPHER_CLASS and defines itself with RPC_DEFINE_CIPHER_CLASS (below), which
+// carries its known answer; it declares `static constexpr CipherSizes sizes{...}`, passes it to
+// this constructor, and overrides Init, EncryptBlock and DecryptBlock; a keystream cipher also
+// overrides ResetFeedback. Its Init must start with PrepareInit and end with FinishInit. The
+// base destructor wipes the base buffers; a subclass that keeps key material of its own wipes
+// it in its own destructor.
 class TROCipher : public TROProtection {
   RPC_CLASS(TROCipher)
 public:
@@ -96,6 +108,9 @@ public:
   // The hash object of the key-hash class, made on first use.
   RefPtr<TROHash> Hash();
 
+  // The class's own known-answer case; RunCipherSelfTest runs it.
+  virtual const CipherSelfTest& SelfTestData() const = 0;
+
   // One block of exactly BlockSize() bytes, in place, without chaining.
   virtual void EncryptBlock(std::span<std::uint8_t> block) = 0;
   virtual void DecryptBlock(std::span<std::uint8_t> block) = 0;
@@ -107,7 +122,8 @@ public:
   void DecryptBuffer(const void* source, void* dest, std::size_t size);
 
   // Restarts the chaining from the initialisation vector; the feedback reached so far moves
-  // to the work block, where a MAC mode leaves its result.
+  // to the work block, where a MAC mode leaves its result. Feedback already equal to the
+  // vector leaves both buffers as they are, so a second reset keeps that result.
   virtual void ResetFeedback();
   // Forgets the key: the flags are cleared and every buffer overwritten (0xAA, then 0x55), then
   // the vector and feedback are set to 0xFF and the work block and key schedule to zero.
@@ -228,3 +244,25 @@ private:
 };
 
 }  // namespace rpc
+
+// In the body of every cipher class, in place of RPC_CLASS: the class descriptor and the
+// known-answer case are declared.
+#define RPC_CIPHER_CLASS(Self)                                  \
+  RPC_CLASS(Self)                                               \
+public:                                                         \
+  const ::rpc::CipherSelfTest& SelfTestData() const override; \
+                                                                \
+private:
+
+// Beside the class's code: its descriptor (name, parent, factory) and its known answer, one
+// case of its test vectors as hexadecimal key, plain blocks and cipher blocks. A new cipher
+// class gives its case here and nowhere else; the self-test runs every registered class's.
+#define RPC_DEFINE_CIPHER_CLASS(Self, Parent, key_hex, plain_hex, cipher_hex)                              \
+  const ::rpc::TClass& Self::StaticClass() {                                                              \
+    static const ::rpc::TClass info{#Self, &Parent::StaticClass(), &::rpc::make_instance<Self>, {}, false}; \
+    return info;                                                                                          \
+  }                                                                                                       \
+  const ::rpc::CipherSelfTest& Self::SelfTestData() const {                                               \
+    static constexpr ::rpc::CipherSelfTest data{key_hex, plain_hex, cipher_hex};                          \
+    return data;                                                                                          \
+  }

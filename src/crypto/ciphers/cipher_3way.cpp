@@ -89,10 +89,8 @@ void crypt(std::uint32_t* a, const std::uint32_t* k, const std::uint32_t* consta
 
 }  // namespace
 
-const TClass& TROCipher_3Way::StaticClass() {
-  static const TClass info{"TROCipher_3Way", &TROCipher::StaticClass(), &make_instance<TROCipher_3Way>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_3Way, TROCipher, "000000000000000000000000",
+                        "010000000100000001000000", "6EC75940C49DAE83F7EC21AD")
 
 void TROCipher_3Way::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   KeyBuffer<12> k(PrepareInit(key));

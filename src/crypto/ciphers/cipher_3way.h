@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROCipher_3Way : public TROCipher {
-  RPC_CLASS(TROCipher_3Way)
+  RPC_CIPHER_CLASS(TROCipher_3Way)
 public:
   // Context: the key words, the decryption key words, then the 12 round constants of each
   // direction.

@@ -53,11 +53,7 @@ inline void decrypt(const Schedule& k, std::uint32_t& l, std::uint32_t& r) {
 
 }  // namespace
 
-const TClass& TROCipher_Blowfish::StaticClass() {
-  static const TClass info{"TROCipher_Blowfish", &TROCipher::StaticClass(),
-                           &make_instance<TROCipher_Blowfish>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Blowfish, TROCipher, "0000000000000000", "0000000000000000", "4EF997456198DD78")
 
 void TROCipher_Blowfish::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);

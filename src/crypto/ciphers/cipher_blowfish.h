@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROCipher_Blowfish : public TROCipher {
-  RPC_CLASS(TROCipher_Blowfish)
+  RPC_CIPHER_CLASS(TROCipher_Blowfish)
 public:
   // Context: the P-array (18 words), then the four S-boxes (256 words each).
   static constexpr CipherSizes sizes{.block = 8, .key = 56, .context = 4168};

@@ -116,14 +116,10 @@ constexpr TypeConstants type_constants = make_type_constants();
 
 }  // namespace
 
-const TClass& TROCipher_Cast128::StaticClass() {
-  static const TClass info{"TROCipher_Cast128", &TROCipher::StaticClass(), &make_instance<TROCipher_Cast128>, {}, false};
-  return info;
-}
-const TClass& TROCipher_Cast256::StaticClass() {
-  static const TClass info{"TROCipher_Cast256", &TROCipher::StaticClass(), &make_instance<TROCipher_Cast256>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Cast128, TROCipher, "0123456712345678234567893456789A",
+                        "0123456789ABCDEF", "238B4FE5847E44B2")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Cast256, TROCipher, "2342BB9EFA38542C0AF75647F29F615D",
+                        "00000000000000000000000000000000", "C842A08972B43D20836C91D1B7530F6B")
 
 // ---- CAST-128 --------------------------------------------------------------------------------
 

@@ -7,7 +7,7 @@ namespace rpc {
 // Keys shorter than 16 bytes are zero-padded; keys of up to 10 bytes run 12 rounds, longer
 // ones 16, as RFC 2144 prescribes.
 class TROCipher_Cast128 : public TROCipher {
-  RPC_CLASS(TROCipher_Cast128)
+  RPC_CIPHER_CLASS(TROCipher_Cast128)
 public:
   // Context: 16 masking subkeys, then 16 rotation subkeys.
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 128};
@@ -26,7 +26,7 @@ private:
 
 // Keys shorter than 32 bytes are zero-padded.
 class TROCipher_Cast256 : public TROCipher {
-  RPC_CLASS(TROCipher_Cast256)
+  RPC_CIPHER_CLASS(TROCipher_Cast256)
 public:
   // Context: 48 masking subkeys, then 48 rotation subkeys.
   static constexpr CipherSizes sizes{.block = 16, .key = 32, .context = 384};

@@ -174,34 +174,20 @@ constexpr std::uint8_t desx_sbox[256] = {
 
 }  // namespace
 
-const TClass& TROCipher_1DES::StaticClass() {
-  static const TClass info{"TROCipher_1DES", &TROCipher::StaticClass(), &make_instance<TROCipher_1DES>, {}, false};
-  return info;
-}
-const TClass& TROCipher_2DES::StaticClass() {
-  static const TClass info{"TROCipher_2DES", &TROCipher_1DES::StaticClass(), &make_instance<TROCipher_2DES>, {}, false};
-  return info;
-}
-const TClass& TROCipher_3DES::StaticClass() {
-  static const TClass info{"TROCipher_3DES", &TROCipher_1DES::StaticClass(), &make_instance<TROCipher_3DES>, {}, false};
-  return info;
-}
-const TClass& TROCipher_2DDES::StaticClass() {
-  static const TClass info{"TROCipher_2DDES", &TROCipher_2DES::StaticClass(), &make_instance<TROCipher_2DDES>, {}, false};
-  return info;
-}
-const TClass& TROCipher_3DDES::StaticClass() {
-  static const TClass info{"TROCipher_3DDES", &TROCipher_3DES::StaticClass(), &make_instance<TROCipher_3DDES>, {}, false};
-  return info;
-}
-const TClass& TROCipher_3TDES::StaticClass() {
-  static const TClass info{"TROCipher_3TDES", &TROCipher_3DES::StaticClass(), &make_instance<TROCipher_3TDES>, {}, false};
-  return info;
-}
-const TClass& TROCipher_DESX::StaticClass() {
-  static const TClass info{"TROCipher_DESX", &TROCipher_1DES::StaticClass(), &make_instance<TROCipher_DESX>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_1DES, TROCipher, "133457799BBCDFF1", "0123456789ABCDEF", "85E813540F0AB405")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_2DES, TROCipher_1DES, "AECD2E4882528CC7049248BF04F64E58",
+                        "4C7457C39DE0A74D", "41EF7F370BB9CF8B")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_3DES, TROCipher_1DES, "BB0EAA9C1E23DE2D224C831B53877D8913CD0D70410EA3CB",
+                        "A59F9B97BDCD6A8D", "A8547CBF74CBA2CF")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_2DDES, TROCipher_2DES, "4F448C22364D252118F88B0379288143",
+                        "69A85813EFD49F58026BBDD0E29CEF07", "8D36AE40C199787396A54A64874ABEA0")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_3DDES, TROCipher_3DES, "AC8DAD5EFAE2724C4F0FF36C78F77E078F426175088B458F",
+                        "A5B79E78E20BAADEC39C2734DC3AD73E", "59E4A04913A327F09606E5DAF73368EC")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_3TDES, TROCipher_3DES, "000000000000000000000000000000000000000000000000",
+                        "00112233445566778899AABBCCDDEEFF0011223344556677",
+                        "CB379E6DE603CC17DCD0A8A866FCA37974F4AE777AA431E8")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_DESX, TROCipher_1DES, "0123456789ABCDEF08192A3B4C5D6E7F",
+                        "0123456789ABCDE7", "1A0A3CD43EF50B52")
 
 void TROCipher_1DES::MakeSchedule(int index, const std::uint8_t* key, bool decrypt) {
   const std::uint64_t k = load_be64(key);
@@ -303,14 +289,14 @@ void TROCipher_3TDES::DecryptBlock(std::span<std::uint8_t> block) {
 void TROCipher_DESX::DerivePostWhitening(const std::uint8_t* des_key, const std::uint8_t* pre_whitening,
                                          std::uint8_t* post_whitening) {
   // Each key byte in turn (the DES key, then the pre-whitening key) shifts the 8-byte result
-  // left by one byte and enters at the end, mixed through the table with the two bytes that
-  // were at the front.
+  // left by one byte and enters at the end, XORed with the table entry of the two bytes that
+  // were at the front. The key byte stays outside the table index: that is RSA's derivation.
   std::memset(post_whitening, 0, 8);
   for (int i = 0; i < 16; ++i) {
     const std::uint8_t in = i < 8 ? des_key[i] : pre_whitening[i - 8];
-    const std::uint8_t t = std::uint8_t(post_whitening[0] ^ post_whitening[1]);
+    const std::uint8_t t = desx_sbox[post_whitening[0] ^ post_whitening[1]];
     std::memmove(post_whitening, post_whitening + 1, 7);
-    post_whitening[7] = desx_sbox[t ^ in];
+    post_whitening[7] = std::uint8_t(t ^ in);
   }
 }
 

@@ -8,7 +8,7 @@ namespace rpc {
 
 // Single DES. Context: the encryption and decryption schedules of the key, 128 bytes each.
 class TROCipher_1DES : public TROCipher {
-  RPC_CLASS(TROCipher_1DES)
+  RPC_CIPHER_CLASS(TROCipher_1DES)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 8, .context = 256};
 
@@ -29,7 +29,7 @@ protected:
 // Two-key triple DES: E(K1), D(K2), E(K1). Context: K1 encrypt, K2 decrypt, K1 decrypt,
 // K2 encrypt.
 class TROCipher_2DES : public TROCipher_1DES {
-  RPC_CLASS(TROCipher_2DES)
+  RPC_CIPHER_CLASS(TROCipher_2DES)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 512};
 
@@ -46,7 +46,7 @@ protected:
 // Three-key triple DES: E(K1), D(K2), E(K3). Context: K1 encrypt, K2 decrypt, K3 encrypt,
 // K3 decrypt, K2 encrypt, K1 decrypt.
 class TROCipher_3DES : public TROCipher_1DES {
-  RPC_CLASS(TROCipher_3DES)
+  RPC_CIPHER_CLASS(TROCipher_3DES)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 24, .context = 768};
 
@@ -63,7 +63,7 @@ protected:
 // Two DES lanes of 8 bytes with two keys: E(K1) on each lane, exchange, D(K2) on each,
 // exchange, E(K1) on each. The exchange swaps bytes 4-7 of the block with bytes 8-11.
 class TROCipher_2DDES : public TROCipher_2DES {
-  RPC_CLASS(TROCipher_2DDES)
+  RPC_CIPHER_CLASS(TROCipher_2DDES)
 public:
   static constexpr CipherSizes sizes{.block = 16, .key = 16, .context = 512};
 
@@ -75,7 +75,7 @@ public:
 
 // Two DES lanes with three keys: E(K1), exchange, D(K2), exchange, E(K3).
 class TROCipher_3DDES : public TROCipher_3DES {
-  RPC_CLASS(TROCipher_3DDES)
+  RPC_CIPHER_CLASS(TROCipher_3DDES)
 public:
   static constexpr CipherSizes sizes{.block = 16, .key = 24, .context = 768};
 
@@ -88,7 +88,7 @@ public:
 // Three DES lanes with three keys, the envelope's cipher for its DES method: as
 // TROCipher_3DDES on the first two lanes; the third lane takes part in no exchange.
 class TROCipher_3TDES : public TROCipher_3DES {
-  RPC_CLASS(TROCipher_3TDES)
+  RPC_CIPHER_CLASS(TROCipher_3TDES)
 public:
   static constexpr CipherSizes sizes{.block = 24, .key = 24, .context = 768};
 
@@ -102,7 +102,7 @@ public:
 // post-whitening key is derived from both through the DESX substitution table.
 // Context: the two DES schedules, then the pre- and post-whitening keys.
 class TROCipher_DESX : public TROCipher_1DES {
-  RPC_CLASS(TROCipher_DESX)
+  RPC_CIPHER_CLASS(TROCipher_DESX)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 272};
 

@@ -2,7 +2,8 @@
 // the key, then spreads the bits: bit b of output byte i is bit b of input byte i + b (modulo
 // the block size). The last round substitutes only. The substitutions are drawn as in
 // Johnson's definition: a CRC-32 accumulator over the key bytes, cycled with the key length
-// mixed in at each turn, picks the remaining values one by one.
+// mixed in at each turn, picks the remaining values one by one; from the second substitution
+// on, each key byte enters the accumulator through the substitution drawn just before.
 #include "crypto/ciphers/cipher_diamond2.h"
 
 #include <array>
@@ -32,6 +33,10 @@ public:
   explicit KeyRandom(std::span<const std::uint8_t> key) : m_key(key) {}
   ~KeyRandom() { secure_fill(&m_accum, 0, sizeof m_accum); }
 
+  // From now on each key byte is fed through `box` (the substitution just completed): this
+  // chains every substitution to all that were drawn before it.
+  void chain_through(const std::uint8_t* box) { m_previous_box = box; }
+
   // A number from 0 to max_value.
   unsigned next(unsigned max_value) {
     if (max_value == 0) return 0;
@@ -39,7 +44,8 @@ public:
     for (unsigned i = max_value; i > 0; i >>= 1) mask = mask << 1 | 1;
     unsigned value, tries = 0;
     do {
-      m_accum = crc32(m_accum, m_key[m_index++]);
+      const std::uint8_t k = m_key[m_index++];
+      m_accum = crc32(m_accum, m_previous_box ? m_previous_box[k] : k);
       if (m_index >= m_key.size()) {
         m_index = 0;
         m_accum = crc32(m_accum, std::uint8_t(m_key.size()));
@@ -53,12 +59,13 @@ public:
 
 private:
   std::span<const std::uint8_t> m_key;
+  const std::uint8_t* m_previous_box = nullptr;
   std::size_t m_index = 0;
   std::uint32_t m_accum = 0xFFFFFFFF;
 };
 
-// A substitution and its inverse: the values are placed from 255 down, each at a position
-// drawn among the values not yet used.
+// A substitution and its inverse: the values are placed from 255 down, each into the slot
+// drawn among the slots still free; the slot is the byte substituted, the value its result.
 void make_box(KeyRandom& random, std::uint8_t* box, std::uint8_t* inverse) {
   bool used[256]{};
   for (int n = 255; n >= 0; --n) {
@@ -69,8 +76,8 @@ void make_box(KeyRandom& random, std::uint8_t* box, std::uint8_t* inverse) {
       ++p;
       while (used[p]) ++p;
     }
-    box[n] = std::uint8_t(p);
-    inverse[p] = std::uint8_t(n);
+    box[p] = std::uint8_t(n);
+    inverse[n] = std::uint8_t(p);
     used[p] = true;
   }
 }
@@ -91,15 +98,10 @@ void permute_inverse(const std::uint8_t* y, std::uint8_t* x, std::size_t n) {
 
 }  // namespace
 
-const TClass& TROCipher_Diamond2::StaticClass() {
-  static const TClass info{"TROCipher_Diamond2", &TROCipher::StaticClass(), &make_instance<TROCipher_Diamond2>, {}, false};
-  return info;
-}
-const TClass& TROCipher_Diamond2Lite::StaticClass() {
-  static const TClass info{"TROCipher_Diamond2Lite", &TROCipher_Diamond2::StaticClass(),
-                           &make_instance<TROCipher_Diamond2Lite>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Diamond2, TROCipher, "9E786E7613DDEB65C4198055370E87ACA311D8516CBBDC",
+                        "89C2D70C333F565ADD4F00861CD9AAD3", "218E81B4516473DECD28338295CE2D07")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Diamond2Lite, TROCipher_Diamond2, "000102030405060708090A0B0C0D0E0F",
+                        "0001020304050607", "3F02D351AFF66FBD")
 
 void TROCipher_Diamond2::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);
@@ -108,7 +110,11 @@ void TROCipher_Diamond2::Init(std::span<const std::uint8_t> key, std::span<const
   std::uint8_t* boxes = Context();
   std::uint8_t* inverses = boxes + std::size_t(m_rounds) * n * 256;
   KeyRandom random(key);
-  for (std::size_t i = 0; i < std::size_t(m_rounds) * n; ++i) make_box(random, boxes + 256 * i, inverses + 256 * i);
+  // Built in order: round 0 box 0, round 0 box 1, ..., the last round's last box.
+  for (std::size_t i = 0; i < std::size_t(m_rounds) * n; ++i) {
+    make_box(random, boxes + 256 * i, inverses + 256 * i);
+    random.chain_through(boxes + 256 * i);
+  }
   FinishInit(iv);
 }
 

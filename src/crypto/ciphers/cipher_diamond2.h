@@ -8,7 +8,7 @@ namespace rpc {
 // Diamond2: 16-byte blocks, 10 rounds. An empty key raises: the key schedule draws its
 // randomness from the key bytes in turn and has none to draw.
 class TROCipher_Diamond2 : public TROCipher {
-  RPC_CLASS(TROCipher_Diamond2)
+  RPC_CIPHER_CLASS(TROCipher_Diamond2)
 public:
   static constexpr int default_rounds = 10;
   // Context: for every round and byte position a substitution (256 bytes), then all the
@@ -32,7 +32,7 @@ private:
 
 // Diamond2 Lite: 8-byte blocks, 8 rounds.
 class TROCipher_Diamond2Lite : public TROCipher_Diamond2 {
-  RPC_CLASS(TROCipher_Diamond2Lite)
+  RPC_CIPHER_CLASS(TROCipher_Diamond2Lite)
 public:
   static constexpr int default_rounds = 8;
   static constexpr CipherSizes sizes{.block = 8, .key = 256, .context = default_rounds * 8 * 512};

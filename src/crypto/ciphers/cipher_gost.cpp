@@ -47,10 +47,8 @@ inline std::uint32_t f(std::uint32_t x) {
 
 }  // namespace
 
-const TClass& TROCipher_Gost::StaticClass() {
-  static const TClass info{"TROCipher_Gost", &TROCipher::StaticClass(), &make_instance<TROCipher_Gost>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Gost, TROCipher, "BE5EC2006CFF9DCF52354959F1FF0CBFE95061B5A648C10387069C25997C0672",
+                        "0DF82802B741A292", "07F9027DF7F7DF89")
 
 void TROCipher_Gost::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   KeyBuffer<32> k(PrepareInit(key));

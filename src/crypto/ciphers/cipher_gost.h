@@ -6,7 +6,7 @@
 namespace rpc {
 
 class TROCipher_Gost : public TROCipher {
-  RPC_CLASS(TROCipher_Gost)
+  RPC_CIPHER_CLASS(TROCipher_Gost)
 public:
   // Context: the eight key words.
   static constexpr CipherSizes sizes{.block = 8, .key = 32, .context = 32};

@@ -60,10 +60,8 @@ void crypt(std::uint8_t* block, const Word* k) {
 
 }  // namespace
 
-const TClass& TROCipher_IDEA::StaticClass() {
-  static const TClass info{"TROCipher_IDEA", &TROCipher::StaticClass(), &make_instance<TROCipher_IDEA>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_IDEA, TROCipher, "00010002000300040005000600070008",
+                        "0000000100020003", "11FBED2B01986DE5")
 
 void TROCipher_IDEA::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   KeyBuffer<16> k(PrepareInit(key));

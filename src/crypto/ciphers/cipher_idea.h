@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROCipher_IDEA : public TROCipher {
-  RPC_CLASS(TROCipher_IDEA)
+  RPC_CIPHER_CLASS(TROCipher_IDEA)
 public:
   // Context: the 52 encryption subkeys, then the 52 decryption subkeys, 16 bits each.
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 208};

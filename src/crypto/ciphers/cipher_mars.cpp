@@ -22,10 +22,8 @@ inline std::uint32_t rotl_var(std::uint32_t v, std::uint32_t n) { return rotl(v,
 
 }  // namespace
 
-const TClass& TROCipher_Mars::StaticClass() {
-  static const TClass info{"TROCipher_Mars", &TROCipher::StaticClass(), &make_instance<TROCipher_Mars>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Mars, TROCipher, "00000000000000000000000000000000",
+                        "00000000000000000000000000000000", "DCC07B8DFB0738D6E30A22DFCF27E886")
 
 void TROCipher_Mars::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);

@@ -10,7 +10,7 @@ namespace rpc {
 // accepts the 156 bytes of the first-round definition). The word count enters the schedule,
 // so a 20-byte key is not the same key as those 20 bytes followed by zeros.
 class TROCipher_Mars : public TROCipher {
-  RPC_CLASS(TROCipher_Mars)
+  RPC_CIPHER_CLASS(TROCipher_Mars)
 public:
   // Context: the 40 expanded key words.
   static constexpr CipherSizes sizes{.block = 16, .key = 156, .context = 160};

@@ -69,10 +69,8 @@ inline std::uint32_t fl_inverse(std::uint32_t in, const std::uint32_t* ek, int k
 
 }  // namespace
 
-const TClass& TROCipher_Misty::StaticClass() {
-  static const TClass info{"TROCipher_Misty", &TROCipher::StaticClass(), &make_instance<TROCipher_Misty>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Misty, TROCipher, "00112233445566778899AABBCCDDEEFF",
+                        "0123456789ABCDEF", "8B1DA5F56AB3D07C")
 
 void TROCipher_Misty::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   KeyBuffer<16> k(PrepareInit(key));

@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROCipher_Misty : public TROCipher {
-  RPC_CLASS(TROCipher_Misty)
+  RPC_CIPHER_CLASS(TROCipher_Misty)
 public:
   // Context: the 32 expanded 16-bit key words EK of RFC 2994, one word each.
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 128};

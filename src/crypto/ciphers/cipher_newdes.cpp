@@ -56,10 +56,9 @@ void crypt(std::uint8_t* b, const std::uint8_t* k) {
 
 }  // namespace
 
-const TClass& TROCipher_NewDES::StaticClass() {
-  static const TClass info{"TROCipher_NewDES", &TROCipher::StaticClass(), &make_instance<TROCipher_NewDES>, {}, false};
-  return info;
-}
+// Known answer: the library's own value; no other implementation is at hand to check it by.
+RPC_DEFINE_CIPHER_CLASS(TROCipher_NewDES, TROCipher, "000102030405060708090A0B0C0D0E",
+                        "0001020304050607", "255CC7953FEE5AEB")
 
 void TROCipher_NewDES::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   KeyBuffer<15> k(PrepareInit(key));

@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROCipher_NewDES : public TROCipher {
-  RPC_CLASS(TROCipher_NewDES)
+  RPC_CIPHER_CLASS(TROCipher_NewDES)
 public:
   // Context: the 60 key bytes the rounds take in turn (the key four times over); decryption
   // reads them backwards, so the rest of the area is not used.

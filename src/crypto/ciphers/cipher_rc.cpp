@@ -46,22 +46,14 @@ void expand_rc_key(std::span<const std::uint8_t> key, std::uint32_t* s, int t) {
 
 }  // namespace
 
-const TClass& TROCipher_RC2::StaticClass() {
-  static const TClass info{"TROCipher_RC2", &TROCipher::StaticClass(), &make_instance<TROCipher_RC2>, {}, false};
-  return info;
-}
-const TClass& TROCipher_RC4::StaticClass() {
-  static const TClass info{"TROCipher_RC4", &TROCipher::StaticClass(), &make_instance<TROCipher_RC4>, {}, false};
-  return info;
-}
-const TClass& TROCipher_RC5::StaticClass() {
-  static const TClass info{"TROCipher_RC5", &TROCipher::StaticClass(), &make_instance<TROCipher_RC5>, {}, false};
-  return info;
-}
-const TClass& TROCipher_RC6::StaticClass() {
-  static const TClass info{"TROCipher_RC6", &TROCipher::StaticClass(), &make_instance<TROCipher_RC6>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_RC2, TROCipher, "88BCA90E90875A7F0F79C384627BAFB2",
+                        "0000000000000000", "DB66015B97954A43")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_RC4, TROCipher, "0123456789ABCDEF",
+                        "0123456789ABCDEF0000000000000000", "75B7878099E0C5960D4BD553328F1EFC")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_RC5, TROCipher, "00000000000000000000000000000000",
+                        "0000000000000000", "21A5DBEE154B8F6D")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_RC6, TROCipher, "00000000000000000000000000000000",
+                        "00000000000000000000000000000000", "8FC3A53656B1F778C129DF4E9848A41E")
 
 // ---- RC2 -------------------------------------------------------------------------------------
 

@@ -8,7 +8,7 @@ namespace rpc {
 // RC2 with 1024 effective key bits. An empty key raises: the expansion takes its bytes from
 // the key and has none to take.
 class TROCipher_RC2 : public TROCipher {
-  RPC_CLASS(TROCipher_RC2)
+  RPC_CIPHER_CLASS(TROCipher_RC2)
 public:
   // Context: the 64 expanded 16-bit key words.
   static constexpr CipherSizes sizes{.block = 8, .key = 128, .context = 128};
@@ -24,7 +24,7 @@ public:
 // ways. ResetFeedback rewinds the keystream to where Init left it, so every message starts it
 // afresh. An empty key raises: the key schedule divides by the key length.
 class TROCipher_RC4 : public TROCipher {
-  RPC_CLASS(TROCipher_RC4)
+  RPC_CIPHER_CLASS(TROCipher_RC4)
 public:
   // Context: the permutation as it runs, then as Init left it.
   static constexpr CipherSizes sizes{.block = 16, .key = 256, .context = 512};
@@ -43,7 +43,7 @@ private:
 
 // RC5-32 with 12 rounds by default; any key length from 0 to 256 bytes.
 class TROCipher_RC5 : public TROCipher {
-  RPC_CLASS(TROCipher_RC5)
+  RPC_CIPHER_CLASS(TROCipher_RC5)
 public:
   // Context: up to 2 * 16 + 2 expanded key words.
   static constexpr CipherSizes sizes{.block = 8, .key = 256, .context = 136};
@@ -66,7 +66,7 @@ private:
 
 // RC6 with 20 rounds by default; any key length from 0 to 256 bytes.
 class TROCipher_RC6 : public TROCipher {
-  RPC_CLASS(TROCipher_RC6)
+  RPC_CIPHER_CLASS(TROCipher_RC6)
 public:
   // Context: up to 2 * 24 + 4 expanded key words.
   static constexpr CipherSizes sizes{.block = 16, .key = 256, .context = 272};

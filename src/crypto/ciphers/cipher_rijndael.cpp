@@ -120,11 +120,8 @@ bool TROCipher_Rijndael::ProcessorAesAvailable() {
 
 void TROCipher_Rijndael::SetProcessorAesAllowed(bool allowed) { processor_aes_allowed = allowed; }
 
-const TClass& TROCipher_Rijndael::StaticClass() {
-  static const TClass info{"TROCipher_Rijndael", &TROCipher::StaticClass(),
-                           &make_instance<TROCipher_Rijndael>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Rijndael, TROCipher, "000102030405060708090A0B0C0D0E0F",
+                        "00112233445566778899AABBCCDDEEFF", "69C4E0D86A7B0430D8CDB78070B4C55A")
 
 void TROCipher_Rijndael::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);

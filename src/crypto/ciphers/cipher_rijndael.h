@@ -7,7 +7,7 @@
 namespace rpc {
 
 class TROCipher_Rijndael : public TROCipher {
-  RPC_CLASS(TROCipher_Rijndael)
+  RPC_CIPHER_CLASS(TROCipher_Rijndael)
 public:
   // Context: encryption round keys, then decryption round keys, 60 words each.
   static constexpr CipherSizes sizes{.block = 16, .key = 32, .context = 480};

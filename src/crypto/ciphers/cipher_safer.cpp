@@ -68,40 +68,18 @@ void expand(const std::uint8_t* key1, const std::uint8_t* key2, int rounds, bool
 
 }  // namespace
 
-const TClass& TROCipher_SAFER::StaticClass() {
-  static const TClass info{"TROCipher_SAFER", &TROCipher::StaticClass(), &make_instance<TROCipher_SAFER>, {}, false};
-  return info;
-}
-const TClass& TROCipher_SAFER_K40::StaticClass() {
-  static const TClass info{"TROCipher_SAFER_K40", &TROCipher_SAFER::StaticClass(),
-                           &make_instance<TROCipher_SAFER_K40>, {}, false};
-  return info;
-}
-const TClass& TROCipher_SAFER_SK40::StaticClass() {
-  static const TClass info{"TROCipher_SAFER_SK40", &TROCipher_SAFER_K40::StaticClass(),
-                           &make_instance<TROCipher_SAFER_SK40>, {}, false};
-  return info;
-}
-const TClass& TROCipher_SAFER_K64::StaticClass() {
-  static const TClass info{"TROCipher_SAFER_K64", &TROCipher_SAFER::StaticClass(),
-                           &make_instance<TROCipher_SAFER_K64>, {}, false};
-  return info;
-}
-const TClass& TROCipher_SAFER_SK64::StaticClass() {
-  static const TClass info{"TROCipher_SAFER_SK64", &TROCipher_SAFER_K64::StaticClass(),
-                           &make_instance<TROCipher_SAFER_SK64>, {}, false};
-  return info;
-}
-const TClass& TROCipher_SAFER_K128::StaticClass() {
-  static const TClass info{"TROCipher_SAFER_K128", &TROCipher_SAFER::StaticClass(),
-                           &make_instance<TROCipher_SAFER_K128>, {}, false};
-  return info;
-}
-const TClass& TROCipher_SAFER_SK128::StaticClass() {
-  static const TClass info{"TROCipher_SAFER_SK128", &TROCipher_SAFER_K128::StaticClass(),
-                           &make_instance<TROCipher_SAFER_SK128>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_SAFER, TROCipher, "01020304050607080000000000000000",
+                        "A0A1A2A3A4A5A6A7", "41246B65F1DC6AFA")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_SAFER_K40, TROCipher_SAFER, "C2DE94CF89", "9A53FA3AA1BD1990", "D81BC64223744AEF")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_SAFER_SK40, TROCipher_SAFER_K40, "C2DE94CF89", "9A53FA3AA1BD1990", "21B46B5040DC1467")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_SAFER_K64, TROCipher_SAFER, "0000000000000000",
+                        "0000000000000000", "032808C90EE7AB7F")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_SAFER_SK64, TROCipher_SAFER_K64, "0000000000000001",
+                        "7071727374757677", "9ABE2C85BE2D7614")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_SAFER_K128, TROCipher_SAFER, "08070605040302010807060504030201",
+                        "5051525354555657", "5640E694A32BBAA0")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_SAFER_SK128, TROCipher_SAFER_K128, "00000000000000010000000000000001",
+                        "9091929394959697", "9EAA4DF1E0EFF445")
 
 int TROCipher_SAFER::Rounds() const { return const_cast<TROCipher_SAFER*>(this)->Context()[0]; }
 

@@ -8,7 +8,7 @@ namespace rpc {
 // Chooses the version by key length: SK-40 for up to 5 bytes, SK-64 up to 8, SK-128 above.
 // Not listed itself; the six fixed versions derive from it.
 class TROCipher_SAFER : public TROCipher {
-  RPC_CLASS(TROCipher_SAFER)
+  RPC_CIPHER_CLASS(TROCipher_SAFER)
 public:
   // Context: the round count, then 2 * rounds + 1 subkeys of 8 bytes.
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 768};
@@ -32,7 +32,7 @@ private:
 
 // SAFER K with a 5-byte key and 5 rounds.
 class TROCipher_SAFER_K40 : public TROCipher_SAFER {
-  RPC_CLASS(TROCipher_SAFER_K40)
+  RPC_CIPHER_CLASS(TROCipher_SAFER_K40)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 5, .context = 768};
   TROCipher_SAFER_K40() : TROCipher_SAFER(sizes, Version::k40) {}
@@ -43,7 +43,7 @@ protected:
 
 // SAFER SK with a 5-byte key and 5 rounds.
 class TROCipher_SAFER_SK40 : public TROCipher_SAFER_K40 {
-  RPC_CLASS(TROCipher_SAFER_SK40)
+  RPC_CIPHER_CLASS(TROCipher_SAFER_SK40)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 5, .context = 768};
   TROCipher_SAFER_SK40() : TROCipher_SAFER_K40(sizes, Version::sk40) {}
@@ -51,7 +51,7 @@ public:
 
 // SAFER K-64, 6 rounds.
 class TROCipher_SAFER_K64 : public TROCipher_SAFER {
-  RPC_CLASS(TROCipher_SAFER_K64)
+  RPC_CIPHER_CLASS(TROCipher_SAFER_K64)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 8, .context = 768};
   TROCipher_SAFER_K64() : TROCipher_SAFER(sizes, Version::k64) {}
@@ -62,7 +62,7 @@ protected:
 
 // SAFER SK-64, 6 rounds.
 class TROCipher_SAFER_SK64 : public TROCipher_SAFER_K64 {
-  RPC_CLASS(TROCipher_SAFER_SK64)
+  RPC_CIPHER_CLASS(TROCipher_SAFER_SK64)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 8, .context = 768};
   TROCipher_SAFER_SK64() : TROCipher_SAFER_K64(sizes, Version::sk64) {}
@@ -70,7 +70,7 @@ public:
 
 // SAFER K-128, 10 rounds.
 class TROCipher_SAFER_K128 : public TROCipher_SAFER {
-  RPC_CLASS(TROCipher_SAFER_K128)
+  RPC_CIPHER_CLASS(TROCipher_SAFER_K128)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 768};
   TROCipher_SAFER_K128() : TROCipher_SAFER(sizes, Version::k128) {}
@@ -81,7 +81,7 @@ protected:
 
 // SAFER SK-128, 10 rounds.
 class TROCipher_SAFER_SK128 : public TROCipher_SAFER_K128 {
-  RPC_CLASS(TROCipher_SAFER_SK128)
+  RPC_CIPHER_CLASS(TROCipher_SAFER_SK128)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 768};
   TROCipher_SAFER_SK128() : TROCipher_SAFER_K128(sizes, Version::sk128) {}

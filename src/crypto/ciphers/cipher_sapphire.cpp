@@ -56,10 +56,10 @@ inline std::uint8_t next(State& s) {
 
 }  // namespace
 
-const TClass& TROCipher_Sapphire::StaticClass() {
-  static const TClass info{"TROCipher_Sapphire", &TROCipher::StaticClass(), &make_instance<TROCipher_Sapphire>, {}, false};
-  return info;
-}
+// Known answer: the library's own value; no other implementation is at hand to check it by.
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Sapphire, TROCipher, "000102030405060708090A0B0C0D0E0F",
+                        "0000000000000000000000000000000000000000000000000000000000000000",
+                        "9C6B198E5154157D19080A34F99AE982E5376108ECA23AC17028FC850D621769")
 
 void TROCipher_Sapphire::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);

@@ -6,7 +6,7 @@
 namespace rpc {
 
 class TROCipher_Sapphire : public TROCipher {
-  RPC_CLASS(TROCipher_Sapphire)
+  RPC_CIPHER_CLASS(TROCipher_Sapphire)
 public:
   // Context: the 256 cards and the five indices (rotor, ratchet, avalanche, last plain, last
   // cipher) as they run, then as Init left them.

@@ -99,10 +99,8 @@ void crypt(std::uint8_t* block, const std::uint64_t* k, const MixTables& c, cons
 
 }  // namespace
 
-const TClass& TROCipher_Shark::StaticClass() {
-  static const TClass info{"TROCipher_Shark", &TROCipher::StaticClass(), &make_instance<TROCipher_Shark>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Shark, TROCipher, "00000000000000000000000000000000",
+                        "0000000000000000", "214BCF4E7716420A")
 
 void TROCipher_Shark::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);

@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROCipher_Shark : public TROCipher {
-  RPC_CLASS(TROCipher_Shark)
+  RPC_CIPHER_CLASS(TROCipher_Shark)
 public:
   // Context: the 7 encryption round keys, then the 7 decryption round keys, 64 bits each.
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 112};

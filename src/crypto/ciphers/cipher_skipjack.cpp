@@ -44,10 +44,7 @@ inline bool rule_a(int k) { return (k / 8) % 2 == 0; }
 
 }  // namespace
 
-const TClass& TROCipher_Skipjack::StaticClass() {
-  static const TClass info{"TROCipher_Skipjack", &TROCipher::StaticClass(), &make_instance<TROCipher_Skipjack>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Skipjack, TROCipher, "00998877665544332211", "33221100DDCCBBAA", "2587CAE27A12D300")
 
 void TROCipher_Skipjack::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   KeyBuffer<10> k(PrepareInit(key));

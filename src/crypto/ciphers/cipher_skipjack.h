@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROCipher_Skipjack : public TROCipher {
-  RPC_CLASS(TROCipher_Skipjack)
+  RPC_CIPHER_CLASS(TROCipher_Skipjack)
 public:
   // Context: for each of the ten key bytes, the F-table with that byte folded into its input.
   static constexpr CipherSizes sizes{.block = 8, .key = 10, .context = 2560};

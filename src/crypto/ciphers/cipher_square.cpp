@@ -94,10 +94,8 @@ inline void crypt(std::uint8_t* block, const std::uint32_t (*k)[4], const RoundT
 
 }  // namespace
 
-const TClass& TROCipher_Square::StaticClass() {
-  static const TClass info{"TROCipher_Square", &TROCipher::StaticClass(), &make_instance<TROCipher_Square>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Square, TROCipher, "00000000000000000000000000000000",
+                        "00000000000000000000000000000000", "3C00428F8ABBC0B84F057CC19C26F8CF")
 
 void TROCipher_Square::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   KeyBuffer<16> k(PrepareInit(key));

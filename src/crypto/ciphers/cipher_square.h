@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROCipher_Square : public TROCipher {
-  RPC_CLASS(TROCipher_Square)
+  RPC_CIPHER_CLASS(TROCipher_Square)
 public:
   // Context: the 9 encryption round keys, then the 9 decryption round keys, 4 words each.
   static constexpr CipherSizes sizes{.block = 16, .key = 16, .context = 288};

@@ -16,14 +16,10 @@ constexpr std::uint32_t delta = 0x9E3779B9;
 
 }  // namespace
 
-const TClass& TROCipher_TEA::StaticClass() {
-  static const TClass info{"TROCipher_TEA", &TROCipher::StaticClass(), &make_instance<TROCipher_TEA>, {}, false};
-  return info;
-}
-const TClass& TROCipher_TEAN::StaticClass() {
-  static const TClass info{"TROCipher_TEAN", &TROCipher_TEA::StaticClass(), &make_instance<TROCipher_TEAN>, {}, false};
-  return info;
-}
+RPC_DEFINE_CIPHER_CLASS(TROCipher_TEA, TROCipher, "00000000000000000000000000000000",
+                        "A2EBE82154F606E3", "B5C5155E46264E9E")
+RPC_DEFINE_CIPHER_CLASS(TROCipher_TEAN, TROCipher_TEA, "00000000000000000000000000000000",
+                        "FF7BF16BE244FB28", "3D300F1B4E7CF2A8")
 
 void TROCipher_TEA::SetCycles(int cycles) { m_cycles = std::clamp(cycles, min_cycles, max_cycles); }
 

@@ -6,7 +6,7 @@
 namespace rpc {
 
 class TROCipher_TEA : public TROCipher {
-  RPC_CLASS(TROCipher_TEA)
+  RPC_CIPHER_CLASS(TROCipher_TEA)
 public:
   // Context: the four key words.
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 32};
@@ -36,7 +36,7 @@ private:
 };
 
 class TROCipher_TEAN : public TROCipher_TEA {
-  RPC_CLASS(TROCipher_TEAN)
+  RPC_CIPHER_CLASS(TROCipher_TEAN)
 public:
   static constexpr CipherSizes sizes{.block = 8, .key = 16, .context = 32};
 

@@ -108,11 +108,9 @@ inline std::uint32_t g(const Schedule& c, std::uint32_t x) {
 
 }  // namespace
 
-const TClass& TROCipher_Twofish::StaticClass() {
-  static const TClass info{"TROCipher_Twofish", &TROCipher::StaticClass(),
-                           &make_instance<TROCipher_Twofish>, {}, false};
-  return info;
-}
+// Known answer: the library's odd-subkey rule at work (published Twofish gives 9F589F5C...).
+RPC_DEFINE_CIPHER_CLASS(TROCipher_Twofish, TROCipher, "00000000000000000000000000000000",
+                        "00000000000000000000000000000000", "9CCCA731B3D900D85D912173155BA26D")
 
 void TROCipher_Twofish::Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) {
   key = PrepareInit(key);

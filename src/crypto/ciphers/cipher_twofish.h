@@ -7,7 +7,7 @@
 namespace rpc {
 
 class TROCipher_Twofish : public TROCipher {
-  RPC_CLASS(TROCipher_Twofish)
+  RPC_CIPHER_CLASS(TROCipher_Twofish)
 public:
   // Context: the 40 expanded-key words, then the key-dependent S-boxes merged with the MDS
   // matrix (4 x 256 words).

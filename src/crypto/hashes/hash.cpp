@@ -19,6 +19,11 @@ const TClass& TROChecksum::StaticClass() {
   return info;
 }
 
+const HashSelfTest& TROHash::SelfTestData() const {
+  static constexpr HashSelfTest none{};
+  return none;
+}
+
 void TROHash::Init() {
   const RefPtr<TROProtection> chained = Protection();
   if (auto* mac = dynamic_cast<TROMAC*>(chained.get())) mac->OnHashInit(*this);

@@ -16,6 +16,15 @@
 
 namespace rpc {
 
+// A hash class's known answer (its SelfTestData), a case of its test vectors: the digest of
+// `message` (its bytes as they stand), in hexadecimal.
+struct HashSelfTest {
+  std::string_view message;
+  std::string_view digest;
+};
+
+// A hash class declares itself with RPC_HASH_CLASS and defines itself with
+// RPC_DEFINE_HASH_CLASS (below), which carries its known answer.
 class TROHash : public TROProtection {
   RPC_CLASS(TROHash)
 public:
@@ -36,6 +45,8 @@ public:
   virtual void Finish();
   virtual std::uint8_t* DigestData();
   virtual std::size_t DigestSize() const;
+  // The class's own known-answer case; RunHashSelfTest runs it. TROHash itself has none.
+  virtual const HashSelfTest& SelfTestData() const;
 
   std::span<const std::uint8_t> Digest() { return {DigestData(), DigestSize()}; }
   // The digest of `data` in one call: Init, Update, Finish.
@@ -73,10 +84,25 @@ const TClass* FindHashClass(std::string_view name);
 
 }  // namespace rpc
 
-// Defines StaticClass() of a hash class with its parent and its parameterless factory.
-#define RPC_DEFINE_HASH_CLASS(Self, Parent)                                                     \
+// In the body of every hash class, in place of RPC_CLASS: the class descriptor and the
+// known-answer case are declared.
+#define RPC_HASH_CLASS(Self)                                  \
+  RPC_CLASS(Self)                                             \
+public:                                                       \
+  const ::rpc::HashSelfTest& SelfTestData() const override; \
+                                                              \
+private:
+
+// Beside the class's code: its descriptor (name, parent, parameterless factory) and its known
+// answer, one case of its test vectors as the message and its hexadecimal digest. A new hash
+// class gives its case here and nowhere else; the self-test runs every registered class's.
+#define RPC_DEFINE_HASH_CLASS(Self, Parent, message, digest_hex)                                \
   const ::rpc::TClass& Self::StaticClass() {                                                    \
     static const ::rpc::TClass info{#Self, &Parent::StaticClass(), &::rpc::make_instance<Self>, \
                                     {}, false};                                                 \
     return info;                                                                                \
+  }                                                                                             \
+  const ::rpc::HashSelfTest& Self::SelfTestData() const {                                       \
+    static constexpr ::rpc::HashSelfTest data{message, digest_hex};                             \
+    return data;                                                                                \
   }

@@ -6,7 +6,7 @@
 namespace rpc {
 
 class TROHash_XOR16 : public TROChecksum {
-  RPC_CLASS(TROHash_XOR16)
+  RPC_HASH_CLASS(TROHash_XOR16)
 public:
   static constexpr std::size_t digest_size = 2;
 
@@ -27,7 +27,7 @@ protected:
 };
 
 class TROHash_XOR32 : public TROChecksum {
-  RPC_CLASS(TROHash_XOR32)
+  RPC_HASH_CLASS(TROHash_XOR32)
 public:
   static constexpr std::size_t digest_size = 4;
 
@@ -52,7 +52,7 @@ protected:
 // CRC-16 with the polynomial 0x1021, start 0xFFFF: each byte is shifted into the state rather
 // than XOR-ed into its high byte, so the result is not the common CRC-16/CCITT-FALSE.
 class TROHash_CRC16_CCITT : public TROHash_XOR16 {
-  RPC_CLASS(TROHash_CRC16_CCITT)
+  RPC_HASH_CLASS(TROHash_CRC16_CCITT)
 public:
   using TROHash_XOR16::TROHash_XOR16;
   void Init() override;
@@ -61,7 +61,7 @@ public:
 
 // CRC-16/ARC: reflected polynomial 0x8005, start 0, no final XOR.
 class TROhash_CRC16_Standard : public TROHash_XOR16 {
-  RPC_CLASS(TROhash_CRC16_Standard)
+  RPC_HASH_CLASS(TROhash_CRC16_Standard)
 public:
   using TROHash_XOR16::TROHash_XOR16;
   void Init() override;
@@ -70,7 +70,7 @@ public:
 
 // CRC-32 (IEEE 802.3): reflected polynomial 0x04C11DB7, start 0xFFFFFFFF, final complement.
 class TROHash_CRC32 : public TROHash_XOR32 {
-  RPC_CLASS(TROHash_CRC32)
+  RPC_HASH_CLASS(TROHash_CRC32)
 public:
   using TROHash_XOR32::TROHash_XOR32;
   void Init() override;

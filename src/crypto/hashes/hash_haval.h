@@ -7,7 +7,7 @@
 namespace rpc {
 
 class TROHash_Haval256 : public TROHash {
-  RPC_CLASS(TROHash_Haval256)
+  RPC_HASH_CLASS(TROHash_Haval256)
 public:
   using TROHash::TROHash;
   ~TROHash_Haval256() override;
@@ -35,7 +35,7 @@ private:
 
 #define RPC_HAVAL_CLASS(Name, Bytes)                          \
   class Name : public TROHash_Haval256 {                      \
-    RPC_CLASS(Name)                                           \
+    RPC_HASH_CLASS(Name)                                           \
   public:                                                     \
     using TROHash_Haval256::TROHash_Haval256;                 \
     std::size_t DigestSize() const override { return Bytes; } \

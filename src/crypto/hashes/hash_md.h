@@ -7,7 +7,7 @@
 namespace rpc {
 
 class TROHash_MD4 : public TROHash {
-  RPC_CLASS(TROHash_MD4)
+  RPC_HASH_CLASS(TROHash_MD4)
 public:
   static constexpr std::size_t digest_size = 16;
 
@@ -34,7 +34,7 @@ protected:
 };
 
 class TROHash_MD5 : public TROHash_MD4 {
-  RPC_CLASS(TROHash_MD5)
+  RPC_HASH_CLASS(TROHash_MD5)
 public:
   using TROHash_MD4::TROHash_MD4;
   void Transform(const std::uint8_t* block) override;

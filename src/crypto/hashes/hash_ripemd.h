@@ -7,14 +7,14 @@
 namespace rpc {
 
 class TROHash_RipeMD128 : public TROHash_MD4 {
-  RPC_CLASS(TROHash_RipeMD128)
+  RPC_HASH_CLASS(TROHash_RipeMD128)
 public:
   using TROHash_MD4::TROHash_MD4;
   void Transform(const std::uint8_t* block) override;
 };
 
 class TROHash_RipeMD160 : public TROHash_MD4 {
-  RPC_CLASS(TROHash_RipeMD160)
+  RPC_HASH_CLASS(TROHash_RipeMD160)
 public:
   static constexpr std::size_t digest_size = 20;
 
@@ -25,7 +25,7 @@ public:
 };
 
 class TROHash_RipeMD256 : public TROHash_MD4 {
-  RPC_CLASS(TROHash_RipeMD256)
+  RPC_HASH_CLASS(TROHash_RipeMD256)
 public:
   static constexpr std::size_t digest_size = 32;
 
@@ -36,7 +36,7 @@ public:
 };
 
 class TROHash_RipeMD320 : public TROHash_MD4 {
-  RPC_CLASS(TROHash_RipeMD320)
+  RPC_HASH_CLASS(TROHash_RipeMD320)
 public:
   static constexpr std::size_t digest_size = 40;
 

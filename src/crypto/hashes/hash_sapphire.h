@@ -7,7 +7,7 @@
 namespace rpc {
 
 class TROHash_Sapphire320 : public TROHash {
-  RPC_CLASS(TROHash_Sapphire320)
+  RPC_HASH_CLASS(TROHash_Sapphire320)
 public:
   using TROHash::TROHash;
   ~TROHash_Sapphire320() override;
@@ -28,7 +28,7 @@ private:
 
 #define RPC_SAPPHIRE_CLASS(Name, Bytes)                       \
   class Name : public TROHash_Sapphire320 {                   \
-    RPC_CLASS(Name)                                           \
+    RPC_HASH_CLASS(Name)                                           \
   public:                                                     \
     using TROHash_Sapphire320::TROHash_Sapphire320;           \
     std::size_t DigestSize() const override { return Bytes; } \

@@ -7,7 +7,7 @@
 namespace rpc {
 
 class TROHash_SHA : public TROHash_RipeMD160 {
-  RPC_CLASS(TROHash_SHA)
+  RPC_HASH_CLASS(TROHash_SHA)
 public:
   using TROHash_RipeMD160::TROHash_RipeMD160;
   void Init() override;
@@ -22,7 +22,7 @@ private:
 };
 
 class TROHash_SHA1 : public TROHash_SHA {
-  RPC_CLASS(TROHash_SHA1)
+  RPC_HASH_CLASS(TROHash_SHA1)
 public:
   using TROHash_SHA::TROHash_SHA;
   void Init() override;

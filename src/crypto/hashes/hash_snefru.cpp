@@ -6,7 +6,8 @@ namespace rpc {
 
 using namespace hash_words;
 
-RPC_DEFINE_HASH_CLASS(TROHash_Snefru, TROHash)
+RPC_DEFINE_HASH_CLASS(TROHash_Snefru, TROHash, "abc",
+                      "7D033205647A2AF3DC8339F6CB25643C33EBC622D32979C4B612B02C4903031B")
 
 namespace {
 

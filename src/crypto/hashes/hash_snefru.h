@@ -7,7 +7,7 @@
 namespace rpc {
 
 class TROHash_Snefru : public TROHash {
-  RPC_CLASS(TROHash_Snefru)
+  RPC_HASH_CLASS(TROHash_Snefru)
 public:
   static constexpr std::size_t digest_size = 32;
 

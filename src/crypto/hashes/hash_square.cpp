@@ -8,7 +8,8 @@ namespace rpc {
 
 using namespace hash_words;
 
-RPC_DEFINE_HASH_CLASS(TROHash_Square, TROHash)
+// Known answer: the library's own value; no other implementation is at hand to check it by.
+RPC_DEFINE_HASH_CLASS(TROHash_Square, TROHash, "abc", "931B73D1A404F6F18880068056F6FC12")
 
 namespace square_cipher {
 

@@ -19,7 +19,7 @@ void encrypt_block(const RoundKeys& keys, const std::uint8_t* in, std::uint8_t* 
 }  // namespace square_cipher
 
 class TROHash_Square : public TROHash {
-  RPC_CLASS(TROHash_Square)
+  RPC_HASH_CLASS(TROHash_Square)
 public:
   static constexpr std::size_t digest_size = 16;
 

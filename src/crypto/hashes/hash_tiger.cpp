@@ -6,7 +6,7 @@ namespace rpc {
 
 using namespace hash_words;
 
-RPC_DEFINE_HASH_CLASS(TROHash_Tiger, TROHash_MD4)
+RPC_DEFINE_HASH_CLASS(TROHash_Tiger, TROHash_MD4, "abc", "2AAB1484E8C158F2BFB8C5FF41B57A525129131C957B5F93")
 
 namespace {
 

@@ -5,7 +5,7 @@
 namespace rpc {
 
 class TROHash_Tiger : public TROHash_MD4 {
-  RPC_CLASS(TROHash_Tiger)
+  RPC_HASH_CLASS(TROHash_Tiger)
 public:
   static constexpr std::size_t digest_size = 24;
 

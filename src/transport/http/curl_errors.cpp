@@ -49,12 +49,13 @@ std::uint32_t internet_error_from_curl(CURLcode code, std::uint32_t certificate_
     case CURLE_SSL_CONNECT_ERROR:
       // A handshake that our chain checks stopped is still a certificate error.
       return certificate_error != 0 ? certificate_error : InternetError::security_channel_error;
+    case CURLE_SSL_CACERT_BADFILE:
+      return InternetError::ca_file_unusable;
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
       return InternetError::security_channel_error;

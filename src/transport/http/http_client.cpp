@@ -59,8 +59,9 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::string environment(const char* lower, const char* upper) {
-  for (const char* name : {lower, upper})
+// The first of the two variables that is set and not empty.
+std::string environment(const char* first, const char* second) {
+  for (const char* name : {first, second})
     if (const char* value = std::getenv(name); value && *value) return value;
   return {};
 }
@@ -89,6 +90,8 @@ struct SessionCore {
   std::string http_proxy;
   std::string https_proxy;
   std::string bypass;
+  // The authorities to trust when a request names none, as the curl program finds them.
+  std::string ca_file;
   std::unique_ptr<CURLSH, CurlShareDeleter> share;
 };
 
@@ -428,10 +431,13 @@ bool perform(Request& request, const void* body, std::size_t body_size) {
   }
   apply_proxy(e, core, request.secure());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connect_timeout));
+  // One list of authorities for every TLS connection of the request: the server's and that of
+  // an https proxy, which libcurl would otherwise check against the system's list.
+  const std::string& ca_file = settings.trusted_ca_file.empty() ? core.ca_file : settings.trusted_ca_file;
+  if (!ca_file.empty()) curl_easy_setopt(e, CURLOPT_PROXY_CAINFO, ca_file.c_str());
   if (request.secure()) {
     apply_certificate_checks(e, checks);
-    if (!settings.trusted_ca_file.empty())
-      curl_easy_setopt(e, CURLOPT_CAINFO, settings.trusted_ca_file.c_str());
+    if (!ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca_file.c_str());
   }
   // A connection whose checks were relaxed, or that the caller did not ask to keep, is not left
   // for later requests.
@@ -479,6 +485,7 @@ InternetHandle internet_open(std::string_view agent, std::uint32_t access_type,
   try {
     auto core = std::make_shared<SessionCore>();
     core->agent = agent;
+    core->ca_file = environment("CURL_CA_BUNDLE", "SSL_CERT_FILE");
     switch (access_type) {
       case InternetOpenType::preconfig:
         core->http_proxy = environment("http_proxy", "HTTP_PROXY");

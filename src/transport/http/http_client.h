@@ -56,7 +56,10 @@ struct InternetOption {
   // Ours. The largest reply body, in bytes, a request keeps (default 64 MiB); a longer one fails
   // with InternetError::reply_too_large once the bytes below the limit have been read.
   static constexpr std::uint32_t max_reply_size = 0x10001;
-  // Ours, a text option. A PEM file of the authorities to trust instead of the system's list.
+  // Ours, a text option. A PEM file of the authorities to trust instead of the system's list;
+  // empty: the session's file from the environment, if any. A file that cannot be used fails
+  // the send with InternetError::ca_file_unusable. Accepted and ignored on Windows, where the
+  // system's certificate store decides.
   static constexpr std::uint32_t trusted_ca_file = 0x10002;
 };
 
@@ -85,7 +88,9 @@ constexpr std::uint32_t default_max_reply_size = 64u << 20;
 
 // A session: the agent text sent as User-Agent and the proxy settings. With preconfig the proxy
 // comes from http_proxy / HTTP_PROXY, https_proxy / HTTPS_PROXY and no_proxy / NO_PROXY, read
-// now (the lower-case form wins).
+// now (the lower-case form wins). Also read now, whatever the access type, as the curl program
+// does: CURL_CA_BUNDLE or else SSL_CERT_FILE, the authorities that https requests of the
+// session trust when they name no file of their own.
 InternetHandle internet_open(std::string_view agent,
                              std::uint32_t access_type = InternetOpenType::preconfig,
                              std::string_view proxy = {}, std::string_view proxy_bypass = {});

@@ -55,6 +55,8 @@ std::string error_text(std::uint32_t code) {
       return "The revocation status of the server's certificate could not be checked.";
     case InternetError::reply_too_large:
       return "The server's reply is larger than the HTTP client accepts.";
+    case InternetError::ca_file_unusable:
+      return "The file of trusted certificate authorities cannot be read or holds no certificate.";
     case InternetError::header_not_found:
       return "The reply has no such header.";
     case InternetError::invalid_server_response:

@@ -40,6 +40,10 @@ struct InternetError {
   // Ours: the platform API has no size limit on a reply, this layer has one. It lies inside the
   // failure range so that a caller that checks the range after each read sees it.
   static constexpr std::uint32_t reply_too_large = 12100;
+  // Ours: the file of authorities to trust (InternetOption::trusted_ca_file or the environment)
+  // is missing, unreadable or holds no certificate. Told apart from an untrusted certificate,
+  // which the caller may choose to accept: this one no answer can mend.
+  static constexpr std::uint32_t ca_file_unusable = 12101;
   static constexpr std::uint32_t header_not_found = 12150;
   static constexpr std::uint32_t invalid_server_response = 12152;
   static constexpr std::uint32_t invalid_header = 12153;

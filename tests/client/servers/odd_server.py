@@ -20,15 +20,18 @@ request is read whole (headers and Content-Length body); the answer depends on t
   /record      write the raw request bytes to a file, then answer like /ok; the file is named by
                the query "file=PATH" or else the environment variable ODD_SERVER_RECORD
 
-Anything else gets 404. Every answer closes the connection afterwards.
+Anything else gets 404. Every answer closes the connection afterwards. --tls CERT KEY serves
+https with the given PEM files instead.
 
 Replies follow the binary message layout: a 28-byte header ("RO107", flags byte with bit 0 for a
 compressed body, message type byte, 5 zero bytes, 16-byte client identifier), then the body of
 4-byte little-endian length-prefixed strings and values.
 """
+import argparse
 import os
 import socket
 import socketserver
+import ssl
 import struct
 import sys
 import threading
@@ -112,6 +115,11 @@ def record(raw, query):
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
         conn = self.request
+        if self.server.context is not None:
+            try:
+                conn = self.server.context.wrap_socket(conn, server_side=True)
+            except (OSError, ssl.SSLError):
+                return  # the client refused the certificate
         raw, target = read_request(conn)
         if raw is None:
             return
@@ -172,11 +180,20 @@ class Handler(socketserver.BaseRequestHandler):
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    context = None
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    args = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
-    print("listening on http://127.0.0.1:%d/" % server.server_address[1], flush=True)
+    scheme = "http"
+    if args.tls:
+        server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.context.load_cert_chain(args.tls[0], args.tls[1])
+        scheme = "https"
+    print("listening on %s://127.0.0.1:%d/" % (scheme, server.server_address[1]), flush=True)
     server.serve_forever()
 
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "crypto/ciphers/cipher_des.h"
 #include "crypto/ciphers/cipher_registry.h"
 #include "crypto/ciphers/cipher_rijndael.h"
+#include "crypto/ciphers/cipher_self_test.h"
 #include "crypto/ciphers/cipher_texts.h"
 #include "crypto/ciphers/cipher_twofish.h"
 #include "crypto/ciphers/cipher_test_support.h"
@@ -245,11 +247,13 @@ TEST(Cipher, WipeActionUsesRandomFeedback) {
 }
 
 // The MAC modes leave the data alone; their result is the final feedback, which the end of the
-// action leaves in the work block.
+// action leaves in the work block, and further resets (feedback already at the vector) keep.
 TEST(Cipher, MacModeResultStaysInWorkBlock) {
   auto cipher = make_ref<TROCipher_Rijndael>();
   cipher->SetMode(cmCBCMAC);
   cipher->Init(counting(16), {});
+  cipher->ResetFeedback();
+  EXPECT_EQ(to_hex(cipher->WorkBlock()), std::string(32, '0'));
   std::vector<std::uint8_t> data = counting(37);
   cipher->EncryptBuffer(data.data(), data.data(), data.size());
   EXPECT_EQ(data, counting(37));
@@ -259,6 +263,9 @@ TEST(Cipher, MacModeResultStaysInWorkBlock) {
   std::vector<std::uint8_t> again = counting(37);
   cipher->ProcessBuffer(again.data(), again.size(), actEncode);
   EXPECT_EQ(to_hex(cipher->WorkBlock()), mac);
+  cipher->ResetFeedback();
+  EXPECT_EQ(to_hex(cipher->WorkBlock()), mac);
+  EXPECT_EQ(to_hex(cipher->Feedback()), to_hex(cipher->InitVector()));
 }
 
 // Lane L3 of the 24-byte construction is plain triple DES and takes no part in the exchange.
@@ -305,6 +312,51 @@ TEST(CipherRegistry, ListsClassesByDisplayName) {
   EXPECT_EQ(made->BlockSize(), 24u);
   expect_raises<EROCipherException>([] { MakeCipher("Enigma"); }, "Cipher \"Enigma\" not exists.");
   EXPECT_EQ(DefaultCipherName("TROCipher_SAFER_K40"), "SAFER_K40");
+}
+
+// Every registered class gives its own known answer both ways; a class that borrowed its
+// parent's case would show up as a case shared by two classes.
+TEST(CipherSelfTest, EveryRegisteredClassPassesItsOwnCase) {
+  const std::vector<SelfTestOutcome> outcomes = RunCipherSelfTests();
+  ASSERT_EQ(outcomes.size(), CipherList().size());
+  std::map<const CipherSelfTest*, std::string> owners;
+  for (const CipherListEntry& entry : CipherList()) {
+    const auto [owner, added] = owners.emplace(&entry.create()->SelfTestData(), entry.cipher_class->ClassName());
+    EXPECT_TRUE(added) << entry.cipher_class->ClassName() << " has the case of " << owner->second;
+  }
+  for (const SelfTestOutcome& outcome : outcomes) EXPECT_TRUE(outcome.ok()) << outcome.class_name << " " << outcome.difference;
+}
+
+// Classes whose case does not hold: the outcome names the first difference, or the error.
+class BlowfishWithWrongByte : public TROCipher_Blowfish {
+  RPC_CIPHER_CLASS(BlowfishWithWrongByte)
+};
+RPC_DEFINE_CIPHER_CLASS(BlowfishWithWrongByte, TROCipher_Blowfish, "0000000000000000", "0000000000000000",
+                        "4EF997456198DD79")
+class BlowfishThatCannotDecrypt : public TROCipher_Blowfish {
+  RPC_CIPHER_CLASS(BlowfishThatCannotDecrypt)
+public:
+  void DecryptBlock(std::span<std::uint8_t>) override {}
+};
+RPC_DEFINE_CIPHER_CLASS(BlowfishThatCannotDecrypt, TROCipher_Blowfish, "0000000000000000", "0000000000000000",
+                        "4EF997456198DD78")
+class BlowfishWithoutKey : public TROCipher_Blowfish {
+  RPC_CIPHER_CLASS(BlowfishWithoutKey)
+};
+RPC_DEFINE_CIPHER_CLASS(BlowfishWithoutKey, TROCipher_Blowfish, "", "0000000000000000", "4EF997456198DD78")
+
+TEST(CipherSelfTest, OutcomeNamesTheFirstDifference) {
+  const std::pair<CipherListEntry, std::string> cases[] = {
+      {cipher_entry<BlowfishWithWrongByte>(), "encrypt: byte 7 is 78, expected 79"},
+      {cipher_entry<BlowfishThatCannotDecrypt>(), "decrypt: byte 0 is 4E, expected 00"},
+      {cipher_entry<BlowfishWithoutKey>(), "BlowfishWithoutKey needs a key of at least one byte"},
+  };
+  for (const auto& [entry, difference] : cases) {
+    const SelfTestOutcome outcome = RunCipherSelfTest(entry);
+    EXPECT_EQ(outcome.class_name, entry.cipher_class->ClassName());
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.difference, difference);
+  }
 }
 
 TEST(CipherRegistry, RegisteringAgainReplacesTheEntry) {

@@ -7,6 +7,7 @@
 
 #include "crypto/ciphers/cipher.h"
 #include "crypto/ciphers/cipher_des.h"
+#include "crypto/ciphers/cipher_diamond2.h"
 #include "crypto/ciphers/cipher_registry.h"
 #include "crypto/ciphers/cipher_rijndael.h"
 #include "crypto/ciphers/cipher_test_support.h"
@@ -74,6 +75,32 @@ TEST(CipherVectors, DesxWhitening) {
     EXPECT_EQ(to_hex(post), v.text("Post"));
     auto cipher = make_ref<TROCipher_DESX>();
     check_block(*cipher, v);
+  }
+}
+
+// Diamond2 at any round count: the class's own algorithm with a context sized for it.
+class Diamond2Rounds : public TROCipher_Diamond2 {
+public:
+  Diamond2Rounds(std::int32_t block, int rounds)
+      : TROCipher_Diamond2({.block = block, .key = 256, .context = rounds * block * 512}, rounds) {}
+};
+
+// The registered classes at their own round counts (10, Lite 8), the same algorithm at the
+// designer's other counts; whole blocks in cmECB, both directions.
+TEST(CipherVectors, Diamond2FollowsThePublishedCipher) {
+  for (const VectorCase& v : read_vector_file("ciphers/diamond2.vec", {{"Cipher", "Rounds", "Key", "In", "Out"}, {}})) {
+    SCOPED_TRACE(v.location());
+    RefPtr<TROCipher> cipher = library_cipher(v);
+    const int rounds = int(v.number("Rounds"));
+    if (dynamic_cast<TROCipher_Diamond2&>(*cipher).Rounds() != rounds)
+      cipher = RefPtr<TROCipher>(make_ref<Diamond2Rounds>(cipher->Sizes().block, rounds));
+    cipher->SetMode(cmECB);
+    cipher->Init(v.bytes("Key"), {});
+    std::vector<std::uint8_t> data = v.bytes("In");
+    cipher->EncryptBuffer(data.data(), data.data(), data.size());
+    EXPECT_EQ(to_hex(data), v.text("Out"));
+    cipher->DecryptBuffer(data.data(), data.data(), data.size());
+    EXPECT_EQ(to_hex(data), v.text("In"));
   }
 }
 

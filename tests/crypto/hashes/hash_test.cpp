@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "crypto/hashes/hash_md.h"
 #include "crypto/hashes/hash_ripemd.h"
 #include "crypto/hashes/hash_sapphire.h"
+#include "crypto/hashes/hash_self_test.h"
 #include "crypto/hashes/hash_sha.h"
 #include "crypto/hashes/hash_square.h"
 #include "crypto/hashes/hash_tiger.h"
@@ -166,6 +168,48 @@ TEST(HashRegistry, RegisterReplacesAndUnregisterRemoves) {
   EXPECT_EQ(FindHashClass("TROHash_MD5"), nullptr);
   RegisterHash(TROHash_MD5::StaticClass(), "Message Digest 5", "RO_Hash");
   EXPECT_EQ(HashList().back().listed, "Message Digest 5=RO_Hash");
+}
+
+// Every registered class gives its own known answer; a class that borrowed its parent's case
+// would show up as a case shared by two classes.
+TEST(HashSelfTest, EveryRegisteredClassPassesItsOwnCase) {
+  const std::vector<SelfTestOutcome> outcomes = RunHashSelfTests();
+  ASSERT_EQ(outcomes.size(), HashList().size());
+  std::map<const HashSelfTest*, std::string> owners;
+  for (const HashListEntry& entry : HashList()) {
+    const auto [owner, added] =
+        owners.emplace(&CreateHash(*entry.hash_class)->SelfTestData(), entry.hash_class->ClassName());
+    EXPECT_TRUE(added) << entry.hash_class->ClassName() << " has the case of " << owner->second;
+  }
+  for (const SelfTestOutcome& outcome : outcomes) EXPECT_TRUE(outcome.ok()) << outcome.class_name << " " << outcome.difference;
+}
+
+// Classes whose case does not hold: the outcome names the first difference.
+class MD5WithWrongByte : public TROHash_MD5 {
+  RPC_HASH_CLASS(MD5WithWrongByte)
+public:
+  using TROHash_MD5::TROHash_MD5;
+};
+RPC_DEFINE_HASH_CLASS(MD5WithWrongByte, TROHash_MD5, "abc", "900150983CD24FB0D6963F7D28E17F73")
+class MD5WithLongerDigest : public TROHash_MD5 {
+  RPC_HASH_CLASS(MD5WithLongerDigest)
+public:
+  using TROHash_MD5::TROHash_MD5;
+};
+RPC_DEFINE_HASH_CLASS(MD5WithLongerDigest, TROHash_MD5, "abc", "900150983CD24FB0D6963F7D28E17F7200")
+
+TEST(HashSelfTest, OutcomeNamesTheFirstDifference) {
+  const std::pair<const TClass*, std::string> cases[] = {
+      {&MD5WithWrongByte::StaticClass(), "digest: byte 15 is 72, expected 73"},
+      {&MD5WithLongerDigest::StaticClass(), "digest: 16 bytes, expected 17"},
+      {&TROHash::StaticClass(), "no known-answer case"},
+  };
+  for (const auto& [hash_class, difference] : cases) {
+    const SelfTestOutcome outcome = RunHashSelfTest(*hash_class);
+    EXPECT_EQ(outcome.class_name, hash_class->ClassName());
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.difference, difference);
+  }
 }
 
 TEST(HashPassCounts, FollowTheDigestLengthUnlessSet) {

@@ -178,12 +178,12 @@ DESX_SBOX = bytes.fromhex(
 
 def desx_post_whitening(k, pre):
     """RSA's DESX: each byte of the DES key, then of the pre-whitening key, enters an 8-byte
-    register that shifts left by one byte; the new last byte is the table entry of the key
-    byte xor the two bytes that were at the front."""
+    register that shifts left by one byte; the new last byte is the key byte xor the table
+    entry of the two bytes that were at the front."""
     w = bytearray(8)
     for b in k + pre:
-        t = w[0] ^ w[1]
-        w = w[1:] + bytearray([DESX_SBOX[t ^ b]])
+        t = DESX_SBOX[w[0] ^ w[1]]
+        w = w[1:] + bytearray([t ^ b])
     return bytes(w)
 
 
@@ -308,6 +308,13 @@ def des(rng):
     pre, k, post = (bytes.fromhex(x) for x in ("0102030405060708", "0123456789ABCDEF", "1112131415161718"))
     assert hx(xor(des_e(k, xor(b"Now is t", pre)), post)) == "CD26FCAD813DFB22"
     assert sorted(DESX_SBOX) == list(range(256))
+    # R. Outerbridge's public-domain DESX (1994): DES key 0123456789ABCDEF, whitening
+    # 08192A3B4C5D6E7F, the post-whitening it derives and one block it encrypts.
+    key, block = bytes.fromhex("0123456789ABCDEF08192A3B4C5D6E7F"), bytes.fromhex("0123456789ABCDE7")
+    post = desx_post_whitening(key[:8], key[8:])
+    out = xor(des_e(key[:8], xor(block, key[8:])), post)
+    assert (hx(post), hx(out)) == ("E9C2CB67AD8628FB", "1A0A3CD43EF50B52")
+    cases.append([("Cipher", "DESX"), ("Key", hx(key)), ("Post", hx(post)), ("In", hx(block)), ("Out", hx(out))])
     for i in range(4):
         key = bytes(rng.randrange(256) for _ in range(16))
         block = bytes(rng.randrange(256) for _ in range(8))
@@ -315,8 +322,9 @@ def des(rng):
         out = xor(des_e(key[:8], xor(block, key[8:])), post)
         cases.append([("Cipher", "DESX"), ("Key", hx(key)), ("Post", hx(post)), ("In", hx(block)),
                       ("Out", hx(out))])
-    write("desx.vec", "python3-pycryptodome DES inside the whitening; the post-whitening key derived "
-          "by make_vectors.py from RSA's DESX definition (no independent implementation exists)", cases)
+    write("desx.vec", "R. Outerbridge's public-domain DESX (1994), first case; then python3-pycryptodome "
+          "DES inside the whitening, with the post-whitening key derived by make_vectors.py from "
+          "RSA's DESX definition, which reproduces the first case", cases)
 
 
 def modes(rng):

@@ -34,6 +34,7 @@ TEST(InternetErrorFromCurl, MapsEachFailureOntoItsCode) {
        InternetError::sec_cert_date_invalid},
       {CURLE_SSL_INVALIDCERTSTATUS, 0, InternetError::sec_cert_rev_failed},
       {CURLE_SSL_CLIENTCERT, 0, InternetError::client_auth_cert_needed},
+      {CURLE_SSL_CACERT_BADFILE, 0, InternetError::ca_file_unusable},
       {CURLE_FAILED_INIT, 0, InternetError::internal_error},
   };
   for (const Case& c : cases) {
@@ -53,7 +54,7 @@ TEST(ErrorText, EveryCodeTheLayerReportsHasASentence) {
       InternetError::sec_cert_date_invalid, InternetError::sec_cert_cn_invalid,
       InternetError::client_auth_cert_needed, InternetError::invalid_ca,
       InternetError::sec_cert_errors, InternetError::sec_cert_rev_failed,
-      InternetError::reply_too_large, InternetError::header_not_found,
+      InternetError::reply_too_large, InternetError::ca_file_unusable, InternetError::header_not_found,
       InternetError::invalid_server_response, InternetError::invalid_header,
       InternetError::security_channel_error};
   for (std::uint32_t code : produced) {
