@@ -43,11 +43,8 @@ std::string TClipArchive_Proxy::Describe(const TClip& Clip, const TMarkerArray& 
   rpc::TMemoryStream response;
   rpc::IROMessage& message = *Message();
   message.Initialize(TransportChannel(), "ClipArchive", GetInterfaceName(), "Describe");
-  // A structure or array goes as the address of a pointer to it, with its class's description.
-  rpc::TObject* const clip = const_cast<TClip*>(&Clip);
-  rpc::TObject* const markers = const_cast<TMarkerArray*>(&Markers);
-  message.Write("Clip", &TClip::StaticClass().TypeInfo(), &clip, 0);
-  message.Write("Markers", &TMarkerArray::StaticClass().TypeInfo(), &markers, 0);
+  message.Write("Clip", Clip);
+  message.Write("Markers", Markers);
   message.Finalize();
   message.WriteToStream(request);
   TransportChannel()->Dispatch(request, response);

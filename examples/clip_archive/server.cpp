@@ -29,15 +29,10 @@ int main(int argc, char** argv) {
   }
   rpc::ServiceHost host;
   host.Register("ClipArchive", "Describe", [](rpc::IROMessage& request, rpc::IROMessage& reply) {
-    // A structure or array is read into a pointer the reader fills with a new object, ours then.
-    rpc::TObject* clip_object = nullptr;
-    request.Read("Clip", &clips::TClip::StaticClass().TypeInfo(), &clip_object, 0);
-    const std::unique_ptr<rpc::TObject> clip_owner(clip_object);
-    rpc::TObject* markers_object = nullptr;
-    request.Read("Markers", &clips::TMarkerArray::StaticClass().TypeInfo(), &markers_object, 0);
-    const std::unique_ptr<rpc::TObject> markers_owner(markers_object);
-    const auto* clip = dynamic_cast<const clips::TClip*>(clip_object);
-    const auto* markers = dynamic_cast<const clips::TMarkerArray*>(markers_object);
+    std::unique_ptr<clips::TClip> clip;
+    std::unique_ptr<clips::TMarkerArray> markers;
+    request.Read("Clip", clip);
+    request.Read("Markers", markers);
     if (!clip || !markers) rpc::RaiseError("Describe needs a clip and its markers");
     reply.Write("Result", describe(*clip, *markers));
   });
