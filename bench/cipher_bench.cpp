@@ -35,6 +35,7 @@
 
 #include "crypto/ciphers/cipher_blowfish.h"
 #include "crypto/ciphers/cipher_des.h"
+#include "crypto/ciphers/cipher_frog.h"
 #include "crypto/ciphers/cipher_rijndael.h"
 #include "crypto/ciphers/cipher_registry.h"
 #include "crypto/ciphers/cipher_twofish.h"
@@ -151,6 +152,18 @@ void ours_listed(benchmark::State& state, rpc::CipherFactory create) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data_size));
 }
 
+// The cost of one Init (key schedule and the vector's block): FROG's schedule encrypts 80
+// blocks under a first key it builds, so it is set beside Blowfish's, the other slow one of
+// the list (521 block encryptions).
+void ours_init(benchmark::State& state, rpc::CipherFactory create, std::size_t key_size) {
+  auto cipher = create();
+  const std::vector<std::uint8_t> key = key_bytes(key_size);
+  for (auto _ : state) {
+    cipher->Init(key, {});
+    benchmark::DoNotOptimize(cipher->InitVector().data());
+  }
+}
+
 template <class E>
 void cryptopp_cbc(benchmark::State& state, E& cipher) {
   const std::vector<std::uint8_t> iv(E::BLOCKSIZE, 0xFF);
@@ -193,6 +206,8 @@ void register_catalogue() {
     if (name == "RC6") register_peer<RC6::Encryption>("RC6", 32);
     if (name == "Skipjack") register_peer<SKIPJACK::Encryption>("Skipjack", 10);
   }
+  benchmark::RegisterBenchmark("Init/FROG", ours_init, &rpc::NewCipher<rpc::TROCipher_FROG>, 16);
+  benchmark::RegisterBenchmark("Init/Blowfish", ours_init, &rpc::NewCipher<rpc::TROCipher_Blowfish>, 16);
 }
 
 }  // namespace

@@ -1,15 +1,36 @@
 #include "client/command_line.h"
 
+#include <algorithm>
+
 namespace rpc {
+
+namespace {
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [&](char p, char t) { return p == lower(t); });
+}
+
+// A mistyped scheme must not turn the address into a command for the default server.
+bool is_url(std::string_view word) {
+  return starts_with_ignoring_case(word, "http:") || starts_with_ignoring_case(word, "https:");
+}
+
+}  // namespace
 
 ClientCall parse_arguments(const std::vector<std::string>& arguments) {
   ClientCall call;
-  if (arguments.empty()) {
+  if (arguments.empty() || (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))) {
     call.show_usage = true;
     return call;
   }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    call.show_version = true;
+    return call;
+  }
   std::size_t first = 0;
-  if (arguments[0].compare(0, 5, "http:") == 0) {
+  if (is_url(arguments[0])) {
     if (arguments.size() == 1) {
       call.show_usage = true;
       return call;
@@ -51,25 +72,6 @@ std::vector<std::string> split_command_line(std::string_view line) {
     words.push_back(std::move(word));
   }
   return words;
-}
-
-std::string usage_text() {
-  const std::string lines[] = {
-      "usage: DovranexCommand.exe [url] <command>",
-      "",
-      "<command> is the faderstart command to pass to Dovranex.",
-      "",
-      "[url] is the location of the Dovranex Remote BIN Service, consisting of",
-      "      host name, port and path. The URL must begin with \"http\".",
-      "      The default URL is " + std::string(default_url),
-      "",
-      "DovranexCommand 0.1.0, December 2026",
-      "Further information and updates: the DovranexCommand README and its man page.",
-      "Calls travel through the project's own remote-procedure-call framework.",
-  };
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
 }
 
 }  // namespace rpc

@@ -12,13 +12,15 @@ inline constexpr std::string_view default_url = "http://127.0.0.1:9300/BIN";
 
 struct ClientCall {
   bool show_usage = false;
+  bool show_version = false;
   std::string url;
   std::string command;
 };
 
 // `arguments` are the words after the program's name, with empty ones already dropped. A first
-// word beginning with "http:" (exactly so) is the target URL; the rest, joined by single blanks,
-// is the command. No command at all means the usage text.
+// word beginning with "http:" or "https:", in any letter case, is the target URL; the rest, joined
+// by single blanks, is the command. No command at all, or "--help" or "-h" alone, means the usage
+// text; "--version" alone the version line. After a URL every word is part of the command.
 ClientCall parse_arguments(const std::vector<std::string>& arguments);
 
 // Splits a whole process command line (the program's name first) the way the program's platform
@@ -26,8 +28,5 @@ ClientCall parse_arguments(const std::vector<std::string>& arguments);
 // runs to the next one (or the end) and keeps blanks; the quotes are dropped; pairs of double
 // quotes at the start of a word are skipped, so an empty quoted word is no word.
 std::vector<std::string> split_command_line(std::string_view line);
-
-// The usage text, every line ended by CR LF.
-std::string usage_text();
 
 }  // namespace rpc

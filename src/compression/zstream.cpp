@@ -197,7 +197,7 @@ std::int64_t TZDecompressionStream::Seek(std::int64_t offset, TSeekOrigin origin
     m_end_of_data = false;
   } else if (origin == TSeekOrigin::soCurrent && offset >= 0) {
     discard(static_cast<std::uint64_t>(offset));
-  } else if (origin == TSeekOrigin::soBeginning && offset >= produced) {
+  } else if (origin == TSeekOrigin::soBeginning && offset > produced) {
     discard(static_cast<std::uint64_t>(offset - produced));
   } else if (origin == TSeekOrigin::soEnd && offset == 0) {
     std::array<std::uint8_t, discard_piece> scrap;

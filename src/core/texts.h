@@ -25,6 +25,7 @@ inline constexpr std::string_view not_supported = "Not Supported";
 inline constexpr std::string_view channel_busy = "Channel is busy. Try again later.";
 inline constexpr std::string_view unspecified_target_url = "Unspecified TargetURL";
 inline constexpr std::string_view invalid_url_format = "Invalid URL format";
+inline constexpr std::string_view invalid_service_description = "Invalid service description";
 inline constexpr std::string_view unexpected_wininet_error = "Unexpected error in WinInet HTTP Channel (%d)";
 inline constexpr std::string_view string_length_must_be_2n = "String length must be 2n";
 

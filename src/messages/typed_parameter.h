@@ -3,14 +3,11 @@
 // (given as an object, a pointer or a std::unique_ptr) by the address of a TObject*.
 #pragma once
 #include <memory>
-#include <string_view>
 #include <type_traits>
 
 #include "runtime/class_info.h"
 
 namespace rpc {
-
-class TStream;
 
 namespace parameter {
 

@@ -103,6 +103,7 @@ TCollectionItem::TCollectionItem(TCollection* collection) {
 
 TCollectionItem::~TCollectionItem() {
   if (m_collection) {
+    m_collection->ItemDeleting(*this);
     auto& items = m_collection->m_items;
     for (auto& item : items)
       if (item.get() == this) {
@@ -142,6 +143,7 @@ TCollectionItem& TCollection::Add() {
 }
 
 void TCollection::Delete(std::size_t index) {
+  ItemDeleting(*m_items[index]);
   std::unique_ptr<TCollectionItem> item = std::move(m_items[index]);
   m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
   item->m_collection = nullptr;

@@ -123,6 +123,11 @@ public:
   void Assign(const TPersistent* source) override;
   std::string GetNamePath() const override;
 
+protected:
+  // Called just before an item leaves the collection to be freed (Delete, Clear, Assign, or the
+  // item freed on its own), so that whoever points at it can let go. Only its address is sound.
+  virtual void ItemDeleting(TCollectionItem&) {}
+
 private:
   friend class TCollectionItem;
   const TClass& m_item_class;

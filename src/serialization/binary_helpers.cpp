@@ -113,7 +113,7 @@ void read_general_array(TStream& stream, std::uint16_t element_type, Variant& va
 
 void read_variant(TStream& stream, Variant& value, Dialect dialect, int depth) {
   const auto t = static_cast<std::uint32_t>(read_le(stream, 4));
-  if (t & varArray && t <= 0xFFFF) {
+  if (t & varArray) {  // bits above the 16 of the type code are not looked at
     if (t == (varArray | varByte)) return ReadByteArrayFromStream(stream, value);
     return read_general_array(stream, static_cast<std::uint16_t>(t & varTypeMask), value, depth);
   }

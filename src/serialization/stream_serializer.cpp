@@ -290,7 +290,9 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
   }
   if (read_u8(*m_stream) == 0) return;
   if (!IsValidType) RaiseError(texts::invalid_class_type, {aClass.ClassName()});
-  const std::string name = StreamReadString(*m_stream, class_name_limit);
+  // The class name is a counted string like any other: its length is checked against the stream.
+  std::string name;
+  ReadString({}, &name, 0, class_name_limit);
   const TClass* found = FindComplexTypeClass(name);
   if (!found) RaiseError(texts::unknown_class, {name});
   if (!found->InheritsFrom(aClass)) RaiseError(texts::unexpected_class, {name, aClass.ClassName()});

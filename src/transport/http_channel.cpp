@@ -64,9 +64,21 @@ TROWinInetHTTPChannel::TROWinInetHTTPChannel(TComponent* AOwner)
 
 TROWinInetHTTPChannel::~TROWinInetHTTPChannel() { SetConnected(false); }
 
+void TROWinInetHTTPChannel::Dispatch(TStream& aRequest, TStream& aResponse) {
+  // A dispatch refused as busy leaves the running one's lines alone.
+  if (Busy()) return TROTransportChannel::Dispatch(aRequest, aResponse);
+  m_dispatch_headers = std::exchange(m_pending_headers, std::string());
+  struct Forget {
+    std::optional<std::string>& headers;
+    ~Forget() { headers.reset(); }
+  } forget{m_dispatch_headers};
+  TROTransportChannel::Dispatch(aRequest, aResponse);
+}
+
 void TROWinInetHTTPChannel::SetTargetURL(std::string_view aValue) {
   if (aValue == m_target_url) return;
   m_target_url = aValue;
+  m_target_url_rejected = false;
   if (m_target_url.empty()) {
     m_port = 0;
     m_host.clear();
@@ -75,8 +87,10 @@ void TROWinInetHTTPChannel::SetTargetURL(std::string_view aValue) {
     return;
   }
   const std::optional<UrlParts> parts = crack_url(m_target_url);
-  if (!parts || (parts->scheme != InternetScheme::http && parts->scheme != InternetScheme::https))
+  if (!parts || (parts->scheme != InternetScheme::http && parts->scheme != InternetScheme::https)) {
+    m_target_url_rejected = true;
     RaiseError(texts::invalid_url_format);
+  }
   m_scheme = parts->scheme;
   m_port = parts->port;
   m_host = parts->host;
@@ -117,12 +131,20 @@ void TROWinInetHTTPChannel::SetConnected(bool aValue) {
   } guard{*this};
   m_connection = internet_connect(m_session.get(), m_host, m_port, m_login->Username, m_login->Password);
   check(m_connection != nullptr);
+  m_connected_scheme = m_scheme;
+  m_connected_host = m_host;
+  m_connected_port = m_port;
   if (AfterConnect) AfterConnect(*this);
   guard.done = true;
 }
 
 void TROWinInetHTTPChannel::ExchangeStreams(TStream& aRequest, TStream& aResponse) {
   if (m_target_url.empty()) RaiseError(texts::unspecified_target_url);
+  // The address that failed must not be replaced by the one before it.
+  if (m_target_url_rejected) RaiseError(texts::invalid_url_format);
+  // A kept connection leads to the server it was opened for; another one needs its own.
+  if (Connected() && (m_connected_scheme != m_scheme || m_connected_host != m_host || m_connected_port != m_port))
+    SetConnected(false);
   SetConnected(true);
   struct Disconnect {
     TROWinInetHTTPChannel& channel;
@@ -164,8 +186,17 @@ InternetHandle TROWinInetHTTPChannel::send_request(TStream& aRequest) {
     copy.CopyFrom(aRequest, 0);
     body = &copy;
   }
+  // The first send carries the dispatch's lines and any set since; a resend adds only new ones,
+  // the request keeps those it was given.
+  std::string headers = std::exchange(m_pending_headers, std::string());
+  if (m_dispatch_headers) {
+    if (!headers.empty()) {
+      if (!m_dispatch_headers->empty()) *m_dispatch_headers += "\r\n";
+      *m_dispatch_headers += headers;
+    }
+    headers = *m_dispatch_headers;
+  }
   for (;;) {
-    const std::string headers = std::exchange(m_pending_headers, std::string());
     std::uint32_t answer;
     if (http_send_request(request.get(), headers, body->Memory(), static_cast<std::size_t>(body->Size()))) {
       answer = internet_error_dlg(request.get(), last_error(), dialog_flags);
@@ -182,6 +213,7 @@ InternetHandle TROWinInetHTTPChannel::send_request(TStream& aRequest) {
     }
     if (answer == 0) break;
     if (answer == InternetError::cancelled) Abort();
+    headers = std::exchange(m_pending_headers, std::string());
   }
   NotifyProgress(ptDone, pdSending, 0, request_size);
   return request;

@@ -65,6 +65,14 @@ public:
   // Scans forward from after `anIndex` with wrap-around and stops before `aStop`; picks an
   // enabled locator (that serves load balancing when asked). On a hit `anIndex` moves to it.
   bool GetNextLocator(TROServerLocator*& aLocator, std::int32_t& anIndex, std::int32_t aStop, bool aLoadBalancing) const;
+
+  // Fired with the address of a locator about to be freed (deleted, cleared, replaced by a copy).
+  std::function<void(const TCollectionItem& aLocator)> OnDeleting;
+
+protected:
+  void ItemDeleting(TCollectionItem& aItem) override {
+    if (OnDeleting) OnDeleting(aItem);
+  }
 };
 
 }  // namespace rpc

@@ -1,5 +1,7 @@
 #include "transport/transport_channel.h"
 
+#include <exception>
+
 #include "core/errors.h"
 #include "runtime/stream.h"
 
@@ -30,7 +32,12 @@ constexpr std::string_view probe_answer = "PROBEDOK";
 }  // namespace
 
 TROTransportChannel::TROTransportChannel(TComponent* AOwner)
-    : TROBaseConnection(AOwner), m_server_locators(std::make_unique<TROServerLocatorCollection>(this)) {}
+    : TROBaseConnection(AOwner), m_server_locators(std::make_unique<TROServerLocatorCollection>(this)) {
+  // The current locator is only pointed at: when it goes, the channel forgets it.
+  m_server_locators->OnDeleting = [this](const TCollectionItem& aLocator) {
+    if (&aLocator == m_current_locator) m_current_locator = nullptr;
+  };
+}
 
 TROTransportChannel::~TROTransportChannel() { m_server_locators.reset(); }
 
@@ -119,28 +126,25 @@ bool TROTransportChannel::ProbeServer(TROServerLocator* aLocator) {
   bool ok = false;
   TMemoryStream request(probe_request);
   TMemoryStream response;
-  // OnAfterProbingServer fires however the probe ends, also when OnBeforeProbingServer raised.
-  std::exception_ptr before_failed;
-  if (OnBeforeProbingServer) {
-    try {
-      OnBeforeProbingServer(*this, *aLocator);
-    } catch (...) {
-      before_failed = std::current_exception();
-    }
-  }
-  if (!before_failed) {
+  // OnAfterProbingServer fires however the probe ends: also when an event handler raised, of
+  // whatever type its exception is.
+  std::exception_ptr escaped;
+  try {
+    if (OnBeforeProbingServer) OnBeforeProbingServer(*this, *aLocator);
     bool failed = false;
     try {
       m_probing_channel->Dispatch(request, response);
       ok = response.ToString() == probe_answer;
       if (ok && has_option(aLocator->ProbingOptions, poEnableIfProbeSucceeded)) aLocator->SetEnabled(true);
-    } catch (const Exception&) {
+    } catch (...) {
       failed = true;  // a failed probe is an answer, not an error
     }
     if ((failed || !ok) && has_option(aLocator->ProbingOptions, poDisableIfProbeFailed)) aLocator->SetEnabled(false);
+  } catch (...) {
+    escaped = std::current_exception();
   }
   if (OnAfterProbingServer) OnAfterProbingServer(*this, *aLocator, !ok);
-  if (before_failed) std::rethrow_exception(before_failed);
+  if (escaped) std::rethrow_exception(escaped);
   return ok;
 }
 
@@ -194,6 +198,15 @@ std::unique_ptr<TStream> TROTransportChannel::RetrieveServiceDescription() {
   auto response = std::make_unique<TMemoryStream>();
   Dispatch(request, *response);
   return response;
+}
+
+std::unique_ptr<TRODLLibrary> TROTransportChannel::RetrieveServiceLibrary() {
+  const std::unique_ptr<TStream> description = RetrieveServiceDescription();
+  try {
+    return TXMLToRODL().Read(*description);
+  } catch (const Exception&) {
+    return nullptr;  // an answer that is no description is no library
+  }
 }
 
 void TROTransportChannel::Assign(const TPersistent* Source) {

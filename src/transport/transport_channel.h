@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/service_library.h"
 #include "core/transport_intf.h"
 #include "runtime/timer.h"
 #include "transport/base_connection.h"
@@ -34,7 +35,9 @@ using TROBeginProbeServerEvent = std::function<void(TROTransportChannel& Sender,
 using TROEndProbeServerEvent =
     std::function<void(TROTransportChannel& Sender, TROServerLocator& aServerLocator, bool Failed)>;
 
-class TROTransportChannel : public TROBaseConnection, public virtual IROStreamChannel {
+class TROTransportChannel : public TROBaseConnection,
+                            public virtual IROStreamChannel,
+                            public virtual IRODescriptionSource {
   RPC_CLASS(TROTransportChannel)
 public:
   explicit TROTransportChannel(TComponent* AOwner = nullptr);
@@ -44,8 +47,11 @@ public:
   void AssignServerLocator(TROServerLocator* aLocator, const Exception* aException) override;
   bool ProbeServer(TROServerLocator* aLocator) override;
   void ProbeAllServers() override;
-  // Sends "RODL" and hands the reply to the caller; nothing on failure.
-  std::unique_ptr<TStream> RetrieveServiceDescription();
+  // Sends "RODL" and hands the reply to the caller; a failed dispatch raises.
+  std::unique_ptr<TStream> RetrieveServiceDescription() override;
+  // The reply of RetrieveServiceDescription read as a service description; nothing when it is
+  // none.
+  std::unique_ptr<TRODLLibrary> RetrieveServiceLibrary() override;
   // Copies the events, the locators and the dispatch options from a channel of this class.
   void Assign(const TPersistent* Source) override;
 

@@ -119,6 +119,8 @@ TEST_F(ClientEndToEnd, CommandReachesTheServerAsOneLine) {
       {{"", "x", ""}, "x"},                      // an empty word is no word
       {{"https://host/BIN", "go"}, "https://host/BIN go"},  // only the first word can be the address
       {{"\xC3\xBC" "berblend", "2"}, "\xC3\xBC" "berblend 2"},  // bytes travel unchanged
+      {{"--help"}, "--help"},                    // after an address no word is an option
+      {{"--version"}, "--version"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -129,6 +131,14 @@ TEST_F(ClientEndToEnd, CommandReachesTheServerAsOneLine) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(emulator->process().read_line(), c.command);
+  }
+  // The scheme in any letter case names the address: the command goes there, not to the default.
+  for (const char* scheme : {"HTTP", "Http"}) {
+    SCOPED_TRACE(scheme);
+    const ProgramResult result = run_client({scheme + url.substr(4), "faderstart", "3"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(emulator->process().read_line(), "faderstart 3");
   }
   // The emulator serves one path only.
   const ProgramResult elsewhere = run_client({emulator->url("/other"), "x"});
@@ -143,6 +153,9 @@ TEST_F(ClientEndToEnd, UsageTextWithoutACommand) {
       {},
       {""},
       {odd_server->url("/record?file=" + record)},  // an address alone: still no call
+      {"HTTPS" + odd_server->url("/record?file=" + record).substr(4)},
+      {"--help"},
+      {"-h"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.empty() ? "no argument" : arguments[0]);
@@ -163,6 +176,13 @@ TEST_F(ClientEndToEnd, UsageTextWithoutACommand) {
         << result.out;
   }
   EXPECT_EQ(read_file(record), "") << "the usage path sent a request";
+}
+
+TEST_F(ClientEndToEnd, VersionAlone) {
+  const ProgramResult result = run_client({"--version"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("DovranexCommand [0-9]+\\.[0-9]+\\.[0-9]+\r\n"))) << result.out;
 }
 
 TEST_F(ClientEndToEnd, RequestOnTheWire) {

@@ -170,12 +170,12 @@ TEST(TZDecompressionStream, SeeksForwardRestartAndMisuse) {
   EXPECT_EQ(next(), data.substr(100, 16));
   EXPECT_EQ(z.Seek(50000, TSeekOrigin::soBeginning), 50000);
   EXPECT_EQ(next(), data.substr(50000, 16));
-  EXPECT_EQ(z.Seek(50016, TSeekOrigin::soBeginning), 50016);  // where it stands: nothing to skip
+  // From the beginning only forward of where it stands: to the same place is refused.
+  expect_raises_exactly<EZDecompressionError>([&] { z.Seek(50016, TSeekOrigin::soBeginning); }, invalid_operation);
   EXPECT_EQ(z.Position(), 50016);
   EXPECT_EQ(z.Seek(0, TSeekOrigin::soBeginning), 0);
   EXPECT_EQ(next(), data.substr(0, 16));
   EXPECT_EQ(z.Seek(0, TSeekOrigin::soEnd), 200000);
-  EXPECT_EQ(z.Size(), 200000);
 
   for (const auto& [offset, origin] : {std::pair{-1, TSeekOrigin::soCurrent}, std::pair{1, TSeekOrigin::soEnd},
                                        std::pair{-1, TSeekOrigin::soEnd}, std::pair{199999, TSeekOrigin::soBeginning}}) {

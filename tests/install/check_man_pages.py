@@ -45,6 +45,16 @@ def test():
     default_url = re.search(r"The default URL is (\S+)", usage)
     check(default_url and default_url.group(1) in plain(section("DovranexCommand.1", "DESCRIPTION")),
           "DovranexCommand.1 does not give the usage text's default address")
+    for option in ("--help", "-h"):
+        check(run([options.client, option]).stdout == usage, f"DovranexCommand {option} does not print the usage text")
+    in_page = tagged_options(section("DovranexCommand.1", "OPTIONS"))
+    check(in_page == {"--help", "--version"}, f"DovranexCommand.1 options: {sorted(in_page)}")
+    check(re.search(r"^\.TP\n\.BR \\-\\-help \", \" \\-h$", section("DovranexCommand.1", "OPTIONS"), re.M),
+          "DovranexCommand.1 does not document -h beside --help")
+    version = run([options.client, "--version"]).stdout
+    title = re.search(r'^\.TH .* "(DovranexCommand [^"]+)"', (man / "DovranexCommand.1").read_text(), re.M)
+    check(title and version == title.group(1) + "\n",  # read as text: CR LF is a line end
+          f"DovranexCommand --version prints {version!r}, the man page's title names {title and title.group(1)!r}")
 
     server_help = run([options.server, "--help"]).stdout
     in_help = set(re.findall(r"^\s+(--[a-z-]+)", server_help, re.M))

@@ -155,7 +155,10 @@ TEST(BinMessage, ServerSideRoundTrip) {
   };
   server.WriteException(error_reply, EROSessionNotFound("session expired"));
   EXPECT_EQ(written, 1);
-  EXPECT_EQ(error_reply.ToString().substr(0, 7), std::string("RO107\0\1", 7));
+  // Header of type 1 with the client's identifier, class name, text, and nothing after them.
+  EXPECT_EQ(server.GetClientID(), client.GetClientID());
+  EXPECT_EQ(error_reply.ToString(),
+            header(0, 1, client.GetClientID()) + counted("EROSessionNotFound") + counted("session expired"));
   int seen = 0;
   client.OnServerException = [&](Exception& e) {
     ++seen;

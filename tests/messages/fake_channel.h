@@ -37,6 +37,10 @@ public:
   void SetUserAgent(std::string_view value) override { m_agent = value; }
   std::string TargetURL() override { return {}; }
   void SetTargetURL(std::string_view) override {}
+  std::string ClientAddress() override { return {}; }
+  std::string PathInfo() override { return {}; }
+  std::string Location() override { return {}; }
+  std::string QueryString() override { return {}; }
 
 private:
   std::string m_agent;

@@ -262,6 +262,8 @@ TEST(StreamSerializer, BadInputRaisesClearErrors) {
        "Unexpected class found in stream; class \"TOrdered\" does not descend from \"TPair\"."},
       {"class name of 257", framed(name257), pair_type, "Stream read error: Invalid string length \"257\""},
       {"class name of 256 is read", framed(name256), pair_type, "Unknown class \"" + name256 + "\" found in stream."},
+      {"class name beyond the stream", {1, 20, 0, 0, 0, 'T', 'P'}, pair_type, "Stream read error: Invalid string length \"20\""},
+      {"class name beyond what is left", {1, 4, 0, 0, 0, 'T', 'P'}, pair_type, unexpected_end},
       {"binary beyond the stream", {1, 50, 0, 0, 0, 1}, blob_type, "Stream read error: Invalid string length \"50\""},
       {"binary cut short", {1, 5, 0, 0, 0, 1, 2, 3, 4}, blob_type, "Stream read error"},
       {"structure cut short", {1, 5, 0, 0, 0, 'T', 'P', 'a', 'i', 'r', 1, 0}, pair_type, unexpected_end},

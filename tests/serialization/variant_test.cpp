@@ -69,6 +69,10 @@ TEST(Variants, WireBytesAndWhatReadsBack) {
     WriteVariantToStream(c.written, helper);
     EXPECT_EQ(bytes_of(helper), c.bytes);
   }
+  // Bits above the 16 of the type code do not hide the array flag: read by its element type.
+  const Bytes high_bits = {3, 0x20, 1, 0x80, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0};
+  EXPECT_EQ(serializer_read(high_bits), two_ints);
+  EXPECT_EQ(helper_read(high_bits), two_ints);
   // The helpers read strings, also array elements, back as OLE strings.
   EXPECT_EQ(helper_read({0, 1, 0, 0, 2, 0, 0, 0, 'a', 'b'}), Variant::OleStr(u"ab"));
   EXPECT_EQ(helper_read({7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}), Variant::Date(TDateTime{1.5}));

@@ -123,10 +123,9 @@ TEST(Emulator, BadRequestsGetAnErrorReplyThatSaysWhy) {
 
 TEST(Emulator, ErrorReplyNamesTheErrorClass) {
   const EmulatorReply reply = handle_request(header(0, 0) + names("OtherService") + counted("A"));
-  // class name and text as length-prefixed strings after the 28-byte header of type 1
+  // the whole reply: the header of type 1 (the request's zero identifier), class name and text
   const std::string text = "Unknown service \"OtherService\"";
-  EXPECT_EQ(reply.body.substr(5, 2), std::string("\0\1", 2));
-  EXPECT_EQ(reply.body.substr(28), counted("EROException") + counted(text));
+  EXPECT_EQ(reply.body, header(0, 1) + counted("EROException") + counted(text));
   EXPECT_EQ(*reply.error, "EROException: " + text);
 }
 

@@ -84,11 +84,13 @@ TEST(SealedExchange, AWrongReceiveKeyFailsClearly) {
   channel.Encryption().SetEncryptionMethod(tetBlowfish);
   channel.Encryption().SetEncryptionSendKey(explicit_key);  // the emulator opens the request ...
   channel.Encryption().SetEncryptionRecvKey("0F0F");         // ... but its reply cannot be read
+  // The reply opens as noise, which the message refuses as no binary message (its dump follows).
+  const std::string refused = std::string(texts::invalid_binary_header) + "\r\r";
   try {
     execute(channel, "faderstart 1");
     ADD_FAILURE() << "a reply opened with the wrong key was accepted";
-  } catch (const Exception& e) {
-    EXPECT_FALSE(e.Message().empty());
+  } catch (const EROInvalidStream& e) {
+    EXPECT_EQ(e.Message().substr(0, refused.size()), refused);
   }
   EXPECT_EQ(emulator.next_line(), "faderstart 1");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -36,14 +37,132 @@ protected:
 
 }  // namespace
 
-TEST_F(HttpChannelTest, TargetURLIsSplitWhenSet) {
-  channel.SetTargetURL("http://127.0.0.1:1/BIN");
-  expect_raises<EROException>([&] { channel.SetTargetURL("ftp://host/x"); }, "Invalid URL format");
-  EXPECT_EQ(channel.TargetURL(), "ftp://host/x");  // kept, while the old address stays in use
-  expect_raises<EROException>([&] { channel.SetTargetURL("not a url"); }, "Invalid URL format");
+// The Host line of an echoed request: which server the request was meant for.
+std::string host_line(const TMemoryStream& echoed) {
+  const std::string raw = echoed.ToString();
+  const std::size_t at = raw.find("\r\nHost: ");
+  return at == std::string::npos ? "" : raw.substr(at + 2, raw.find("\r\n", at + 2) - at - 2);
+}
+
+std::string dead_url() {
+  HttpTestServer gone;  // a port that was free a moment ago and is free again
+  return gone.url();
+}
+
+TEST_F(HttpChannelTest, ARejectedTargetURLIsNeverReplacedByThePreviousOne) {
+  HttpTestServer server;
+  channel.SetTargetURL(server.url());
+  channel.Dispatch(request, response);
+  for (const char* rejected : {"ftp://127.0.0.1/x", "not a url"}) {
+    SCOPED_TRACE(rejected);
+    expect_raises<EROException>([&] { channel.SetTargetURL(rejected); }, "Invalid URL format");
+    EXPECT_EQ(channel.TargetURL(), rejected);  // the text is kept
+    EXPECT_EQ(failure(), "Invalid URL format");
+    channel.SetTargetURL(rejected);  // the same text again changes nothing
+    EXPECT_EQ(failure(), "Invalid URL format");
+    EXPECT_FALSE(channel.Busy());
+    channel.SetTargetURL(server.url());
+    response.Clear();
+    channel.Dispatch(request, response);
+    EXPECT_EQ(host_line(response), "Host: 127.0.0.1:" + std::to_string(server.port()));
+  }
   channel.SetTargetURL("");
   expect_raises<EROException>([&] { channel.Dispatch(request, response); }, "Unspecified TargetURL");
-  EXPECT_FALSE(channel.Busy());
+}
+
+TEST_F(HttpChannelTest, AKeptConnectionFollowsAChangedHostButNotAChangedPath) {
+  HttpTestServer first, second;
+  channel.SetKeepConnection(true);
+  int connects = 0;
+  channel.AfterConnect = [&](TROWinInetHTTPChannel&) { ++connects; };
+  struct Step {
+    std::string url;
+    int connects;
+  };
+  const Step steps[] = {
+      {first.url("/BIN"), 1},
+      {first.url("/other"), 1},  // the same server: the connection stays
+      {second.url("/BIN"), 2},   // another port: a connection of its own
+      {"http://localhost:" + std::to_string(second.port()) + "/BIN", 3},  // another host name
+      {"https://localhost:" + std::to_string(second.port()) + "/BIN", 4},  // another scheme
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.url);
+    channel.SetTargetURL(step.url);
+    // The echo server answers no TLS handshake: it waits, and the channel need not wait long.
+    if (step.url.starts_with("https")) channel.SetRequestTimeout(300);
+    response.Clear();
+    const std::string outcome = failure();
+    EXPECT_EQ(connects, step.connects);
+    if (step.url.starts_with("https")) {
+      EXPECT_NE(outcome, "no failure");  // the echo server speaks no TLS
+      continue;
+    }
+    EXPECT_EQ(outcome, "no failure");
+    const std::string raw = response.ToString();
+    EXPECT_EQ(raw.substr(0, raw.find(' ', 5)), "POST " + crack_url(step.url)->path);
+    EXPECT_EQ(host_line(response), "Host: " + crack_url(step.url)->host + ":" + std::to_string(crack_url(step.url)->port));
+    EXPECT_TRUE(channel.Connected());
+  }
+}
+
+TEST_F(HttpChannelTest, FailOverWithLoadBalancingLeavesTheFailedServer) {
+  HttpTestServer first, second;
+  channel.SetKeepConnection(true);
+  channel.SetTargetURL(first.url());
+  channel.Dispatch(request, response);  // a connection to the first server stays open
+  TROServerLocator& dead = channel.ServerLocators().Add();
+  dead.SetHost(dead_url());
+  channel.ServerLocators().Add().SetHost(second.url());
+  channel.SetDispatchOptions(doFaultTolerant | doLoadBalanced);
+  std::vector<std::string> assigned;
+  channel.OnServerLocatorAssignment = [&](TROTransportChannel&, TROServerLocator* l, const Exception*) {
+    assigned.push_back(l->Host());
+  };
+  for (int i = 0; i < 2; ++i) {
+    response.Clear();
+    channel.Dispatch(request, response);  // load balancing picks the dead one first, then the second
+    EXPECT_EQ(host_line(response), "Host: 127.0.0.1:" + std::to_string(second.port()));
+  }
+  EXPECT_FALSE(dead.Enabled());
+  EXPECT_EQ(assigned, (std::vector<std::string>{dead.Host(), second.url(), second.url()}));
+}
+
+TEST_F(HttpChannelTest, EveryAttemptOfADispatchCarriesItsHeaderLines) {
+  HttpTestServer server;
+  const std::function<void()> second_attempts[] = {
+      [&] {  // fail-over to a locator
+        channel.ServerLocators().Add().SetHost(server.url());
+        channel.SetDispatchOptions(doFaultTolerant);
+      },
+      [&] {  // a retry that OnFailure asks for, at another address
+        channel.OnFailure = [&](TROTransportChannel&, const Exception&, bool& retry) {
+          channel.SetTargetURL(server.url());
+          retry = true;
+        };
+      },
+  };
+  for (const auto& arrange : second_attempts) {
+    channel.OnFailure = nullptr;
+    channel.ServerLocators().Clear();
+    channel.SetDispatchOptions(0);
+    arrange();
+    channel.SetTargetURL(dead_url());
+    channel.SetUserAgent("Agent 7");
+    channel.SetContentType("application/binary");
+    channel.SetHeader("X-A", "1");
+    response.Clear();
+    channel.Dispatch(request, response);
+    EXPECT_EQ(channel.PendingHeaders(), "");
+    const std::string raw = response.ToString();
+    const std::string head = raw.substr(0, raw.find("\r\n\r\n") + 2);
+    for (const char* line : {"\r\nUser-Agent: Agent 7\r\n", "\r\nContent-Type: application/binary\r\n", "\r\nX-A: 1\r\n"})
+      EXPECT_NE(head.find(line), std::string::npos) << line << " missing in\n" << head;
+    // The lines belong to that dispatch only.
+    response.Clear();
+    channel.Dispatch(request, response);
+    EXPECT_EQ(response.ToString().find("X-A"), std::string::npos);
+  }
 }
 
 TEST_F(HttpChannelTest, RequestCarriesExactlyItsHeadersAndBody) {
@@ -106,19 +225,15 @@ TEST_F(HttpChannelTest, TransportFailuresHaveClearMessages) {
     HttpTestServer server({"--reply", "HTTP/1.1 200 OK\\r\\n\\r\\n", "--then", "hang"});
     channel.SetTargetURL(server.url());
     channel.SetRequestTimeout(300);
-    const std::string text = failure();
-    EXPECT_NE(text, "no failure");
-    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(failure(), "The server did not answer in time.");
   }
   {
     HttpTestServer server({"--reply", "", "--then", "close"});
     channel.SetTargetURL(server.url());
-    EXPECT_EQ(failure().empty(), false);
+    EXPECT_EQ(failure(), "The server closed the connection without a valid reply.");
   }
-  channel.SetTargetURL("http://127.0.0.1:1/BIN");
-  const std::string refused = failure();
-  EXPECT_NE(refused, "no failure");
-  EXPECT_FALSE(refused.empty());
+  channel.SetTargetURL(dead_url());
+  EXPECT_EQ(failure(), "Could not connect to the server.");
   EXPECT_FALSE(channel.Connected());
   EXPECT_FALSE(channel.Busy());
 }
@@ -148,7 +263,7 @@ TEST_F(HttpChannelTest, ReplyLargerThanTheLimitFails) {
   HttpTestServer server({"--reply", "HTTP/1.1 200 OK\\r\\nContent-Length: 5000\\r\\n\\r\\n" + body});
   channel.SetTargetURL(server.url());
   channel.SetMaxReplySize(1000);
-  EXPECT_NE(failure(), "no failure");
+  EXPECT_EQ(failure(), "The server's reply is larger than the HTTP client accepts.");
 }
 
 TEST_F(HttpChannelTest, UntrustedCertificateIsRefusedAsTheUserWould) {

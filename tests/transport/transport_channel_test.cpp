@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "core/errors.h"
 #include "runtime/stream.h"
 #include "support/expect_raises.h"
@@ -137,6 +140,48 @@ TEST_F(ChannelTest, FailOverDisablesFailingLocators) {
   EXPECT_EQ(channel.attempts, std::vector<std::string>{"L2"});
 }
 
+TEST_F(ChannelTest, ReplacedOrDeletedLocatorsAreForgotten) {
+  // Each way of taking the current locator out of the collection; ASan reports any later use.
+  const std::function<void(ScriptedChannel&)> changes[] = {
+      [](ScriptedChannel& c) {
+        TROServerLocatorCollection other(nullptr);
+        other.Add().SetHost("M0");
+        c.SetServerLocators(other);
+      },
+      [](ScriptedChannel& c) {
+        ScriptedChannel source;
+        source.ServerLocators().Add().SetHost("M0");
+        c.Assign(&source);
+      },
+      [](ScriptedChannel& c) { c.ServerLocators().Clear(); },
+      [](ScriptedChannel& c) { c.ServerLocators().Delete(0); },
+      [](ScriptedChannel& c) { delete &c.ServerLocators().Items(0); },
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    ScriptedChannel c;
+    for (const char* host : {"L0", "L1"}) c.ServerLocators().Add().SetHost(host);
+    c.SetDispatchOptions(doFaultTolerant);
+    c.failing = {"initial"};
+    c.Dispatch(request, response);  // fails over to L0, which answers
+    ASSERT_EQ(c.CurrentLocator(), &c.ServerLocators().Items(0));
+    changes[i](c);
+    EXPECT_EQ(c.CurrentLocator(), nullptr);
+    c.failing = {"*"};
+    c.attempts.clear();
+    EXPECT_THROW(c.Dispatch(request, response), EROException);  // fails over without the freed one
+    EXPECT_FALSE(c.attempts.empty());
+  }
+  // A locator that stays keeps being the current one.
+  ScriptedChannel c;
+  for (const char* host : {"L0", "L1"}) c.ServerLocators().Add().SetHost(host);
+  c.SetDispatchOptions(doFaultTolerant);
+  c.failing = {"initial"};
+  c.Dispatch(request, response);
+  c.ServerLocators().Delete(1);
+  EXPECT_EQ(c.CurrentLocator(), &c.ServerLocators().Items(0));
+}
+
 TEST_F(ChannelTest, LoadBalancingRotates) {
   add_locators(true);
   channel.ServerLocators().Items(2).LoadBalancingServer = false;
@@ -189,6 +234,28 @@ TEST_F(ChannelTest, ServiceDescriptionAndAssign) {
   EXPECT_EQ(dynamic_cast<TMemoryStream&>(*description).ToString(), "<xml/>RODL");
   channel.failing = {"*"};
   EXPECT_THROW(channel.RetrieveServiceDescription(), EROException);
+  EXPECT_THROW(channel.RetrieveServiceLibrary(), EROException);  // a failed exchange raises
+
+  // Through the interface, as a caller that knows only it sees the channel.
+  IRODescriptionSource& source = channel;
+  channel.failing.clear();
+  channel.echo = false;
+  channel.reply =
+      "<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<service-description library='Dovranex'>\n"
+      "  <service name=\"DovranexCommandService\" id=\"{01F41480-94AA-4862-AF1B-4EB948F31D81}\">\n"
+      "    <operation name=\"ExecuteCommand\"/>\n  </service>\n  <service name=\"Other\"/>\n</service-description>\n";
+  const std::unique_ptr<TRODLLibrary> library = source.RetrieveServiceLibrary();
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->Name, "Dovranex");
+  EXPECT_EQ(library->Services, (std::vector<std::string>{"DovranexCommandService", "Other"}));
+  // An answer that is no description is no library, and no error.
+  for (const char* reply : {"", "PROBEDOK", "<other/>", "<service-description", "<service-description library=\"x>",
+                            "<service/><service-description/>"}) {
+    SCOPED_TRACE(reply);
+    channel.reply = reply;
+    EXPECT_EQ(source.RetrieveServiceLibrary(), nullptr);
+  }
+  channel.echo = true;
 
   add_locators(false);
   channel.SetDispatchOptions(doFaultTolerant | doLoadBalanced);
@@ -233,6 +300,56 @@ TEST_F(ChannelTest, ProbesCountAndSwitchLocators) {
   EXPECT_FALSE(channel.ProbeServer(&channel.ServerLocators().Items(1)));
   EXPECT_TRUE(failed);
   EXPECT_FALSE(channel.ServerLocators().Items(1).Enabled());
+}
+
+TEST_F(ChannelTest, ProbeEndsWithItsAfterEventWhateverAHandlerRaises) {
+  enum class Raiser { before, enabling, disabling };
+  const std::function<void()> throwers[] = {
+      [] { throw EROException("handler failed"); },
+      [] { throw std::runtime_error("handler failed"); },
+      [] { throw 42; },
+  };
+  channel.ServerLocators().Add().SetHost("L0");
+  channel.ProbeServer(&channel.ServerLocators().Items(0));  // makes the probing channel
+  auto* prober = dynamic_cast<ScriptedChannel*>(channel.ProbingChannel());
+  prober->echo = false;
+  for (const Raiser raiser : {Raiser::before, Raiser::enabling, Raiser::disabling}) {
+    for (std::size_t t = 0; t < std::size(throwers); ++t) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(raiser)) + "/" + std::to_string(t));
+      TROServerLocator& locator = channel.ServerLocators().Items(0);
+      locator.OnEnabledChanged = nullptr;
+      locator.SetEnabled(raiser != Raiser::enabling);  // enabling: a disabled one that answers
+      prober->reply = raiser == Raiser::disabling ? "nothing" : "PROBEDOK";
+      channel.OnBeforeProbingServer = nullptr;
+      if (raiser == Raiser::before)
+        channel.OnBeforeProbingServer = [&](TROTransportChannel&, TROServerLocator&) { throwers[t](); };
+      else
+        locator.OnEnabledChanged = [&](TROServerLocator&) { throwers[t](); };
+      std::vector<bool> after;
+      channel.OnAfterProbingServer = [&](TROTransportChannel&, TROServerLocator& l, bool failed) {
+        EXPECT_EQ(&l, &locator);
+        after.push_back(failed);
+      };
+      std::size_t raised = std::size(throwers);
+      try {
+        channel.ProbeServer(&locator);
+      } catch (const EROException&) {  // the handler's own exception, after the after-event
+        raised = 0;
+      } catch (const std::runtime_error&) {
+        raised = 1;
+      } catch (int) {
+        raised = 2;
+      }
+      EXPECT_EQ(raised, t);
+      // Failed tells what the probe got: nothing when the before-event stopped it.
+      EXPECT_EQ(after, std::vector<bool>{raiser != Raiser::enabling});
+    }
+  }
+  channel.OnBeforeProbingServer = nullptr;
+  channel.OnAfterProbingServer = nullptr;
+  channel.ServerLocators().Items(0).OnEnabledChanged = nullptr;
+  prober->reply = "PROBEDOK";
+  EXPECT_TRUE(channel.ProbeServer(&channel.ServerLocators().Items(0)));
 }
 
 TEST_F(ChannelTest, PeriodicProbingRunsOnTheLoopAndWaitsForLoading) {

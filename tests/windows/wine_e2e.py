@@ -121,12 +121,19 @@ class WineEndToEnd(unittest.TestCase):
                 (["https://host/BIN", "go"], b"https://host/BIN go"),
                 # The command line is read in the ANSI code page; its bytes travel unchanged.
                 (["\u00fcberblend", "2"], b"\xfcberblend 2"),
+                (["--help"], b"--help"),  # after an address no word is an option
             ]
             for words, command in cases:
                 with self.subTest(command=command):
                     code, out, err = run_client([url] + words)
                     self.assertEqual((code, out, err), (0, b"", b""))
                     self.assertEqual(emulator.read_line(), command)
+            # The scheme in any letter case names the address.
+            for scheme in ("HTTP", "Http"):
+                with self.subTest(scheme=scheme):
+                    code, out, err = run_client([scheme + url[4:], "faderstart", "3"])
+                    self.assertEqual((code, out, err), (0, b"", b""))
+                    self.assertEqual(emulator.read_line(), b"faderstart 3")
             code, out, err = run_client([emulator.url("/other"), "x"])
             self.assertEqual((code, out, err), (1, b"Error: Not Found (404)\r\n", b""))
         finally:
@@ -134,12 +141,18 @@ class WineEndToEnd(unittest.TestCase):
 
     def test_usage_text_without_a_command(self):
         record = os.path.join(self.scratch.name, "usage_request")
-        for arguments in ([], [""], [self.odd.url("/record?file=" + record)]):
+        address = self.odd.url("/record?file=" + record)
+        for arguments in ([], [""], [address], ["HTTPS" + address[4:]], ["--help"], ["-h"]):
             with self.subTest(arguments=arguments):
                 code, out, err = run_client(arguments)
                 self.assertEqual((code, err), (0, b""))
                 self.assertRegex(out, USAGE)
         self.assertFalse(os.path.exists(record), "the usage path sent a request")
+
+    def test_version_alone(self):
+        code, out, err = run_client(["--version"])
+        self.assertEqual((code, err), (0, b""))
+        self.assertRegex(out, rb"^DovranexCommand \d+\.\d+\.\d+\r\n$")
 
     def test_request_on_the_wire(self):
         record = os.path.join(self.scratch.name, "request")

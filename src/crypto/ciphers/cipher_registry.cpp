@@ -9,15 +9,18 @@
 #include "crypto/ciphers/cipher_cast.h"
 #include "crypto/ciphers/cipher_des.h"
 #include "crypto/ciphers/cipher_diamond2.h"
+#include "crypto/ciphers/cipher_frog.h"
 #include "crypto/ciphers/cipher_gost.h"
 #include "crypto/ciphers/cipher_idea.h"
 #include "crypto/ciphers/cipher_mars.h"
 #include "crypto/ciphers/cipher_misty.h"
 #include "crypto/ciphers/cipher_newdes.h"
+#include "crypto/ciphers/cipher_q128.h"
 #include "crypto/ciphers/cipher_rc.h"
 #include "crypto/ciphers/cipher_rijndael.h"
 #include "crypto/ciphers/cipher_safer.h"
 #include "crypto/ciphers/cipher_sapphire.h"
+#include "crypto/ciphers/cipher_scop.h"
 #include "crypto/ciphers/cipher_shark.h"
 #include "crypto/ciphers/cipher_skipjack.h"
 #include "crypto/ciphers/cipher_square.h"
@@ -48,6 +51,8 @@ std::vector<CipherListEntry> initial_entries() {
       cipher_entry<TROCipher_SAFER_SK128>("SAFER-SK128", key_scheduling_note),
       cipher_entry<TROCipher_TEA>("TEA"),
       cipher_entry<TROCipher_TEAN>("TEA extended"),
+      cipher_entry<TROCipher_SCOP>(),
+      cipher_entry<TROCipher_Q128>(),
       cipher_entry<TROCipher_3Way>(),
       cipher_entry<TROCipher_Twofish>(),
       cipher_entry<TROCipher_Shark>(),
@@ -60,6 +65,7 @@ std::vector<CipherListEntry> initial_entries() {
       cipher_entry<TROCipher_RC4>({}, rsa_patent_note),
       cipher_entry<TROCipher_RC5>({}, rsa_patent_note),
       cipher_entry<TROCipher_RC6>({}, rsa_patent_note),
+      cipher_entry<TROCipher_FROG>(),
       cipher_entry<TROCipher_Rijndael>(),
       cipher_entry<TROCipher_Skipjack>(),
       cipher_entry<TROCipher_1DES>("DES Single 8byte"),

@@ -48,7 +48,8 @@ TEST_P(CatalogueVectors, BlocksMatchReference) {
 
 INSTANTIATE_TEST_SUITE_P(Files, CatalogueVectors,
                          ::testing::Values("gost.vec", "idea.vec", "safer.vec", "3way.vec", "shark.vec", "square.vec",
-                                           "cast.vec", "mars.vec", "misty.vec", "rc.vec", "skipjack.vec", "tea.vec"),
+                                           "cast.vec", "mars.vec", "misty.vec", "rc.vec", "skipjack.vec", "tea.vec",
+                                           "scop.vec", "q128.vec", "frog.vec"),
                          [](const ::testing::TestParamInfo<const char*>& param_info) {
                            std::string name = param_info.param;
                            name = name.substr(0, name.find('.'));

@@ -2,6 +2,7 @@
 // a round trip of empty, one-byte, one-block, one-block-plus-one and 4097-byte buffers.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ const CatalogueEntry catalogue[] = {
     {"TROCipher_SAFER_SK128", "SAFER-SK128=Keyscheduling", {8, 16, 768}},
     {"TROCipher_TEA", "TEA=", {8, 16, 32}},
     {"TROCipher_TEAN", "TEA extended=", {8, 16, 32}},
+    {"TROCipher_SCOP", "SCOP=", {128, 48, 3104}},
+    {"TROCipher_Q128", "Q128=", {16, 16, 256}},
     {"TROCipher_3Way", "3Way=", {12, 12, 120}},
     {"TROCipher_Twofish", "Twofish=", {16, 32, 4256}},
     {"TROCipher_Shark", "Shark=", {8, 16, 112}},
@@ -50,6 +53,7 @@ const CatalogueEntry catalogue[] = {
     {"TROCipher_RC4", "RC4=Patented by RSA", {16, 256, 512}},
     {"TROCipher_RC5", "RC5=Patented by RSA", {8, 256, 136}},
     {"TROCipher_RC6", "RC6=Patented by RSA", {16, 256, 272}},
+    {"TROCipher_FROG", "FROG=", {32, 125, 5120}},
     {"TROCipher_Rijndael", "Rijndael=", {16, 32, 480}},
     {"TROCipher_Skipjack", "Skipjack=", {8, 10, 2560}},
     {"TROCipher_1DES", "DES Single 8byte=", {8, 8, 256}},
@@ -67,9 +71,11 @@ const CatalogueEntry catalogue[] = {
     {"TROCipher_Sapphire", "Sapphire II=", {32, 1024, 522}},
 };
 
-// Their key schedules take bytes from the key in turn: an empty key is refused.
-const std::vector<std::string> refuse_empty_key = {"TROCipher_Blowfish", "TROCipher_Shark", "TROCipher_RC2",
-                                                   "TROCipher_RC4",      "TROCipher_Diamond2", "TROCipher_Diamond2Lite"};
+// Their key schedules take bytes from the key in turn: an empty key is refused. SCOP's sums
+// pairs of neighbouring key bytes and needs two.
+const std::map<std::string, std::size_t> refuse_empty_key = {
+    {"TROCipher_Blowfish", 1}, {"TROCipher_Shark", 1},    {"TROCipher_RC2", 1},          {"TROCipher_RC4", 1},
+    {"TROCipher_FROG", 1},     {"TROCipher_Diamond2", 1}, {"TROCipher_Diamond2Lite", 1}, {"TROCipher_SCOP", 2}};
 
 std::vector<std::uint8_t> counting(std::size_t n, std::uint8_t first) {
   std::vector<std::uint8_t> v(n);
@@ -164,7 +170,8 @@ TEST_P(EveryCipher, KeyLengthsAtTheEdges) {
   b->Init(std::span(key).first(a->KeySize()), {});
   EXPECT_EQ(to_hex(a->InitVector()), to_hex(b->InitVector()));
 
-  const bool refuses = std::find(refuse_empty_key.begin(), refuse_empty_key.end(), name) != refuse_empty_key.end();
+  const auto refused = refuse_empty_key.find(name);
+  const bool refuses = refused != refuse_empty_key.end();
   try {
     a->Init({}, {});
     EXPECT_FALSE(refuses) << "an empty key was accepted";
@@ -176,7 +183,9 @@ TEST_P(EveryCipher, KeyLengthsAtTheEdges) {
   } catch (const EROCipherException& e) {
     EXPECT_TRUE(refuses) << e.what();
     EXPECT_EQ(e.ErrorCode(), cipher_error_key_size);
-    EXPECT_EQ(std::string(e.what()), name + " needs a key of at least one byte");
+    const std::size_t least = refuses ? refused->second : 1;
+    EXPECT_EQ(std::string(e.what()), least == 1 ? name + " needs a key of at least one byte"
+                                                : name + " needs a key of at least " + std::to_string(least) + " bytes");
     EXPECT_FALSE(a->Initialized());
   }
 }

@@ -90,12 +90,16 @@ TEST(Envelope, EveryMethodRoundTripsWithAndWithoutCompression) {
 // Envelopes built outside the library from reference block ciphers: among them 5000 bytes under
 // tetDES, coded as a 4096-byte chunk (170 blocks and a 16-byte tail) and a 904-byte chunk
 // (37 blocks and a 16-byte tail) with the feedback running on.
+// Twofish envelopes come from a Twofish written out beside the vectors with the library's
+// odd-subkey rule, checked there against published vectors with the published rule.
 TEST(Envelope, AgreesWithReferenceEnvelopes) {
-  const auto cases = test::read_vector_file("ciphers/envelope.vec", {{"Method", "KeyText", "In", "Out"}, {}});
+  auto cases = test::read_vector_file("ciphers/envelope.vec", {{"Method", "KeyText", "In", "Out"}, {}});
+  for (test::VectorCase& v : test::read_vector_file("ciphers/envelope_twofish.vec", {{"Method", "KeyText", "In", "Out"}, {}}))
+    cases.push_back(std::move(v));
   for (const test::VectorCase& v : cases) {
     SCOPED_TRACE(v.location());
     const std::map<std::string, TROEncryptionMethod> methods = {
-        {"tetDES", tetDES}, {"tetBlowfish", tetBlowfish}, {"tetRijndael", tetRijndael}};
+        {"tetDES", tetDES}, {"tetBlowfish", tetBlowfish}, {"tetTwoFish", tetTwoFish}, {"tetRijndael", tetRijndael}};
     const std::string key = v.text("KeyText") == "-" ? std::string() : v.text("KeyText");
     const std::vector<std::uint8_t> in = v.bytes("In"), out = v.bytes("Out");
     const std::string plain(in.begin(), in.end()), sealed(out.begin(), out.end());
@@ -153,7 +157,10 @@ TEST(Envelope, ReceiverFollowsHeaderAndKey) {
   const std::string key = "A0A1A2A3A4A5A6A7A8A9AAABACADAEAF";
   EXPECT_NE(open(seal(plain, tetRijndael, false, key)), plain);
   EXPECT_NE(open(seal(plain, tetRijndael, false), key), plain);
-  EXPECT_THROW(open(seal(plain, tetRijndael, true, key)), Exception);
+  // Under the wrong key the compressed length is noise, far beyond the limit: refused before inflating.
+  expect_raises_exactly<Exception>(
+      [&] { open(seal(plain, tetRijndael, true, key)); },
+      "Invalid response: the compressed payload claims 2476693412 bytes, more than the limit of 268435456 bytes");
 }
 
 TEST(Envelope, PlainStreamsPassThrough) {

@@ -397,6 +397,140 @@ def envelope(rng):
           "key text (the default key)", cases)
 
 
+# ---- Twofish, written out from its published definition ------------------------------------
+# No oracle has the library's odd-subkey rule: this implementation is checked with the published
+# rule against the Crypto++ vectors and with the library's rule against its reference value.
+
+TWOFISH_Q = (
+    ((8, 1, 7, 13, 6, 15, 3, 2, 0, 11, 5, 9, 14, 12, 10, 4),
+     (14, 12, 11, 8, 1, 2, 3, 5, 15, 4, 10, 6, 7, 0, 9, 13),
+     (11, 10, 5, 14, 6, 13, 9, 0, 12, 8, 15, 3, 2, 4, 7, 1),
+     (13, 7, 15, 4, 1, 2, 6, 14, 9, 11, 3, 0, 8, 5, 12, 10)),
+    ((2, 8, 11, 13, 15, 7, 6, 14, 3, 1, 9, 4, 0, 10, 12, 5),
+     (1, 14, 2, 11, 4, 12, 3, 7, 6, 13, 10, 5, 15, 9, 0, 8),
+     (4, 12, 7, 5, 1, 6, 9, 10, 0, 14, 13, 8, 2, 11, 3, 15),
+     (11, 9, 5, 1, 12, 3, 13, 14, 6, 4, 7, 15, 2, 0, 8, 10)))
+TWOFISH_MDS = ((0x01, 0xEF, 0x5B, 0x5B), (0x5B, 0xEF, 0xEF, 0x01), (0xEF, 0x5B, 0x01, 0xEF), (0xEF, 0x01, 0xEF, 0x5B))
+TWOFISH_RS = ((0x01, 0xA4, 0x55, 0x87, 0x5A, 0x58, 0xDB, 0x9E), (0xA4, 0x56, 0x82, 0xF3, 0x1E, 0xC6, 0x68, 0xE5),
+              (0x02, 0xA1, 0xFC, 0xC1, 0x47, 0xAE, 0x3D, 0x19), (0xA4, 0x55, 0x87, 0x5A, 0x58, 0xDB, 0x9E, 0x03))
+M32 = 0xFFFFFFFF
+
+
+def rol32(x, n):
+    return ((x << n) | (x >> (32 - n))) & M32
+
+
+def gf_mult(a, b, poly):
+    r = 0
+    while b:
+        if b & 1:
+            r ^= a
+        a <<= 1
+        if a & 0x100:
+            a ^= poly
+        b >>= 1
+    return r
+
+
+def gf_word(matrix, column, poly):
+    """The product of a byte matrix and a byte column over GF(2^8), rows packed little-endian."""
+    word = 0
+    for r, row in enumerate(matrix):
+        b = 0
+        for m, c in zip(row, column):
+            b ^= gf_mult(m, c, poly)
+        word |= b << (8 * r)
+    return word
+
+
+def twofish_q(which):
+    t = TWOFISH_Q[which]
+    table = []
+    for x in range(256):
+        a0, b0 = x >> 4, x & 15
+        a1 = a0 ^ b0
+        b1 = (a0 ^ ((b0 >> 1) | ((b0 << 3) & 15)) ^ (8 * a0)) & 15
+        a2, b2 = t[0][a1], t[1][b1]
+        a3 = a2 ^ b2
+        b3 = (a2 ^ ((b2 >> 1) | ((b2 << 3) & 15)) ^ (8 * a2)) & 15
+        table.append((t[3][b3] << 4) | t[2][a3])
+    return table
+
+
+Q0, Q1 = twofish_q(0), twofish_q(1)
+
+
+def twofish_h(x, words):
+    y = [(x >> (8 * i)) & 0xFF for i in range(4)]
+    byte = lambda w, i: (w >> (8 * i)) & 0xFF
+    k = len(words)
+    if k == 4:
+        y = [Q1[y[0]] ^ byte(words[3], 0), Q0[y[1]] ^ byte(words[3], 1), Q0[y[2]] ^ byte(words[3], 2),
+             Q1[y[3]] ^ byte(words[3], 3)]
+    if k >= 3:
+        y = [Q1[y[0]] ^ byte(words[2], 0), Q1[y[1]] ^ byte(words[2], 1), Q0[y[2]] ^ byte(words[2], 2),
+             Q0[y[3]] ^ byte(words[2], 3)]
+    y = [Q1[Q0[Q0[y[0]] ^ byte(words[1], 0)] ^ byte(words[0], 0)],
+         Q0[Q0[Q1[y[1]] ^ byte(words[1], 1)] ^ byte(words[0], 1)],
+         Q1[Q1[Q0[y[2]] ^ byte(words[1], 2)] ^ byte(words[0], 2)],
+         Q0[Q1[Q1[y[3]] ^ byte(words[1], 3)] ^ byte(words[0], 3)]]
+    return gf_word(TWOFISH_MDS, y, 0x169)
+
+
+def twofish_block(key, library_rule=True):
+    """Encryption only; the key zero-padded to 16, 24 or 32 bytes as the library does."""
+    key = key + bytes((16 if len(key) <= 16 else 24 if len(key) <= 24 else 32) - len(key))
+    k = len(key) // 8
+    words = [int.from_bytes(key[4 * i:4 * i + 4], "little") for i in range(2 * k)]
+    even, odd = words[0::2], words[1::2]
+    sbox_words = [0] * k
+    for i in range(k):
+        sbox_words[k - 1 - i] = gf_word(TWOFISH_RS, key[8 * i:8 * i + 8], 0x14D)
+    subkeys = []
+    for i in range(20):
+        a = twofish_h(2 * i * 0x01010101, even)
+        b = rol32(twofish_h((2 * i + 1) * 0x01010101, odd), 8)
+        subkeys.append((a + b) & M32)
+        subkeys.append(rol32((a + (b >> 1)) & M32 if library_rule else (a + 2 * b) & M32, 9))
+
+    def encrypt(block):
+        r = [int.from_bytes(block[4 * i:4 * i + 4], "little") ^ subkeys[i] for i in range(4)]
+        for rnd in range(16):
+            t0 = twofish_h(r[0], sbox_words)
+            t1 = twofish_h(rol32(r[1], 8), sbox_words)
+            f0 = (t0 + t1 + subkeys[2 * rnd + 8]) & M32
+            f1 = (t0 + 2 * t1 + subkeys[2 * rnd + 9]) & M32
+            r2 = rol32(r[2] ^ f0, 31)
+            r3 = rol32(r[3], 1) ^ f1
+            r = [r2, r3, r[0], r[1]]
+        out = [r[2] ^ subkeys[4], r[3] ^ subkeys[5], r[0] ^ subkeys[6], r[1] ^ subkeys[7]]
+        return b"".join(w.to_bytes(4, "little") for w in out)
+
+    return encrypt, None
+
+
+def twofish_envelope(rng):
+    with open(TWOFISH_DAT) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3:
+                key, pt, ct = (bytes.fromhex(p) for p in parts)
+                assert twofish_block(key, library_rule=False)[0](pt) == ct, line
+    assert hx(twofish_block(bytes(16))[0](bytes(16))) == "9CCCA731B3D900D85D912173155BA26D"
+    cases = []
+    for key_text, n in (("", 5000), ("00112233445566778899AABBCCDDEEFF", 33)):
+        text = key_text or DEFAULT_KEY
+        key = bytes.fromhex(text)[:min(32, len(text) // 2)]
+        enc, _ = twofish_block(key)
+        data = bytes(rng.randrange(256) for _ in range(n))
+        body = stream_code(enc, 16, iv_of(enc, 16), data)
+        sealed = b"radaruv" + (2).to_bytes(4, "little") + (3).to_bytes(4, "little") + body
+        cases.append([("Method", "tetTwoFish"), ("KeyText", key_text or "-"), ("In", hx(data)), ("Out", hx(sealed))])
+    write("envelope_twofish.vec", "envelopes composed by make_vectors.py over the Twofish written out in "
+          "it with the library's odd-subkey rule (checked against Crypto++ TestData/twofishv.dat with "
+          "the published rule); cmChainedXor in 4096-byte chunks; KeyText - is the default key", cases)
+
+
 def library():
     """The library's reference values for its own departures, where no implementation outside
     it exists; each standard counterpart is checked against the oracle here."""
@@ -425,6 +559,7 @@ def main():
     des(rng)
     modes(rng)
     envelope(rng)
+    twofish_envelope(random.Random(20261213))
 
 
 if __name__ == "__main__":
