@@ -1,10 +1,9 @@
 // Cipher throughput over 1 MiB: the envelope's four ciphers in cmChainedXor, side by side with
 // OpenSSL's libcrypto in CBC (AES-256, Blowfish, three-key triple DES) and Crypto++ (Twofish),
-// which chain the same way. Rijndael runs twice: on the portable tables, and on the processor's
-// AES instructions where it has them. OpenSSL's hardware AES is switched off (OPENSSL_ia32cap) so that
-// software meets software: the program restarts itself with the variable set when it is not.
-// Set OPENSSL_ia32cap yourself to choose another mask, e.g. ~0x200000000000000:~0x0 (AES-NI
-// off, vector-permutation AES on) or ~0x200020000000000:~0x0 (both off: table-driven AES).
+// which chain the same way. OpenSSL runs as users run it, with every processor feature it finds;
+// Rijndael runs on the processor's AES instructions where it has them, and again on the portable
+// tables, next to a copy of OpenSSL whose AES instructions are masked (it then takes its
+// vector-permutation AES, or its tables where SSSE3 is missing too).
 #include <benchmark/benchmark.h>
 #include <cryptopp/3way.h>
 #include <cryptopp/cast.h>
@@ -20,12 +19,8 @@
 #include <cryptopp/skipjack.h>
 #include <cryptopp/square.h>
 #include <cryptopp/twofish.h>
-#include <openssl/evp.h>
-#include <openssl/provider.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -39,6 +34,7 @@
 #include "crypto/ciphers/cipher_rijndael.h"
 #include "crypto/ciphers/cipher_registry.h"
 #include "crypto/ciphers/cipher_twofish.h"
+#include "openssl_library.h"
 
 namespace {
 
@@ -68,21 +64,27 @@ void ours(benchmark::State& state, std::size_t key_size, bool encrypt) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data_size));
 }
 
-void openssl(benchmark::State& state, const EVP_CIPHER* type, std::size_t key_size, bool encrypt) {
-  std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+void openssl(benchmark::State& state, const bench::OpenSslLibrary* ssl, const char* name, std::size_t key_size,
+             bool encrypt) {
+  if (!ssl) {
+    state.SkipWithError("a masked copy of libcrypto could not be loaded");
+    return;
+  }
+  std::unique_ptr<EVP_CIPHER, void (*)(EVP_CIPHER*)> type(ssl->cipher_fetch(nullptr, name, nullptr), ssl->cipher_free);
+  std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> ctx(ssl->cipher_ctx_new(), ssl->cipher_ctx_free);
   const std::vector<std::uint8_t> key = key_bytes(key_size), iv(16, 0xFF);
   std::vector<std::uint8_t> data(data_size, 0x5A), out(data_size + 64);
-  if (!type || EVP_CipherInit_ex(ctx.get(), type, nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
-      EVP_CIPHER_CTX_set_key_length(ctx.get(), int(key_size)) != 1 ||
-      EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, key.data(), iv.data(), -1) != 1) {
+  if (!type || ssl->cipher_init(ctx.get(), type.get(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
+      ssl->cipher_set_key_length(ctx.get(), int(key_size)) != 1 ||
+      ssl->cipher_init(ctx.get(), nullptr, nullptr, key.data(), iv.data(), -1) != 1) {
     state.SkipWithError("cipher not available in libcrypto");
     return;
   }
-  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+  ssl->cipher_set_padding(ctx.get(), 0);
   for (auto _ : state) {
     int n = 0;
-    EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, nullptr, iv.data(), -1);
-    EVP_CipherUpdate(ctx.get(), out.data(), &n, data.data(), int(data.size()));
+    ssl->cipher_init(ctx.get(), nullptr, nullptr, nullptr, iv.data(), -1);
+    ssl->cipher_update(ctx.get(), out.data(), &n, data.data(), int(data.size()));
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -113,16 +115,21 @@ void portable_rijndael(benchmark::State& state, bool encrypt) {
 
 void register_all() {
   using namespace rpc;
+  const bench::OpenSslLibrary& ssl = bench::OpenSslLibrary::Linked();
+  // OpenSSL without AES-NI (CPUID 1, ECX bit 25).
+  const bench::OpenSslLibrary* ssl_no_aesni = bench::OpenSslLibrary::Masked("~0x200000000000000:~0x0");
   for (bool encrypt : {true, false}) {
     const char* dir = encrypt ? "Encrypt" : "Decrypt";
     auto name = [&](const char* what) { return std::string(what) + "/" + dir; };
-    benchmark::RegisterBenchmark(name("Rijndael32_ChainedXor").c_str(), portable_rijndael, encrypt);
     if (TROCipher_Rijndael::ProcessorAesAvailable())
       benchmark::RegisterBenchmark(name("Rijndael32_ChainedXor_AESNI").c_str(), ours<TROCipher_Rijndael>, 32,
                                    encrypt);
-    benchmark::RegisterBenchmark(name("OpenSSL_aes-256-cbc").c_str(), openssl, EVP_aes_256_cbc(), 32, encrypt);
+    benchmark::RegisterBenchmark(name("OpenSSL_aes-256-cbc").c_str(), openssl, &ssl, "AES-256-CBC", 32, encrypt);
+    benchmark::RegisterBenchmark(name("Rijndael32_ChainedXor").c_str(), portable_rijndael, encrypt);
+    benchmark::RegisterBenchmark(name("OpenSSL_aes-256-cbc_noAESNI").c_str(), openssl, ssl_no_aesni, "AES-256-CBC",
+                                 32, encrypt);
     benchmark::RegisterBenchmark(name("Blowfish_ChainedXor").c_str(), ours<TROCipher_Blowfish>, 16, encrypt);
-    benchmark::RegisterBenchmark(name("OpenSSL_bf-cbc").c_str(), openssl, EVP_bf_cbc(), 16, encrypt);
+    benchmark::RegisterBenchmark(name("OpenSSL_bf-cbc").c_str(), openssl, &ssl, "BF-CBC", 16, encrypt);
     benchmark::RegisterBenchmark(name("Twofish_ChainedXor").c_str(), ours<TROCipher_Twofish>, 32, encrypt);
     if (encrypt)
       benchmark::RegisterBenchmark(name("CryptoPP_Twofish-cbc").c_str(),
@@ -131,7 +138,7 @@ void register_all() {
       benchmark::RegisterBenchmark(name("CryptoPP_Twofish-cbc").c_str(),
                                    cryptopp_twofish<CryptoPP::CBC_Mode<CryptoPP::Twofish>::Decryption>);
     benchmark::RegisterBenchmark(name("3TDES_ChainedXor").c_str(), ours<TROCipher_3TDES>, 24, encrypt);
-    benchmark::RegisterBenchmark(name("OpenSSL_des-ede3-cbc").c_str(), openssl, EVP_des_ede3_cbc(), 24, encrypt);
+    benchmark::RegisterBenchmark(name("OpenSSL_des-ede3-cbc").c_str(), openssl, &ssl, "DES-EDE3-CBC", 24, encrypt);
   }
 }
 
@@ -213,15 +220,6 @@ void register_catalogue() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // libcrypto reads its capability mask when it is loaded, before main: set it and start again.
-  if (!std::getenv("OPENSSL_ia32cap")) {
-    setenv("OPENSSL_ia32cap", "~0x200000000000000:~0x0", 1);
-    execv("/proc/self/exe", argv);
-    return 1;  // not reached unless the restart failed
-  }
-  // Blowfish lives in OpenSSL 3's legacy provider.
-  OSSL_PROVIDER_load(nullptr, "legacy");
-  OSSL_PROVIDER_load(nullptr, "default");
   register_all();
   register_catalogue();
   benchmark::Initialize(&argc, argv);

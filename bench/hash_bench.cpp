@@ -1,18 +1,12 @@
 // Digests and CRC-32 over 1 MiB, ours side by side with a peer's implementation of the same
 // algorithm: OpenSSL's libcrypto for MD5, SHA-1 and RIPEMD-160, Crypto++ for Tiger, zlib for
-// CRC-32. OpenSSL is held to its portable paths (no SHA extensions, no vector units) so that
-// software meets software: the program restarts itself with OPENSSL_ia32cap set, because
-// libcrypto reads it when it loads, before main runs.
+// CRC-32. OpenSSL runs as users run it, with every processor feature it finds; SHA-1 runs again
+// on the portable rounds on both sides, OpenSSL's through a copy of libcrypto whose SHA
+// extensions and vector units are masked.
 #include <benchmark/benchmark.h>
 #include <cryptopp/tiger.h>
-#include <openssl/evp.h>
-#include <openssl/provider.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,12 +16,17 @@
 #include "crypto/hashes/hash_ripemd.h"
 #include "crypto/hashes/hash_sha.h"
 #include "crypto/hashes/hash_tiger.h"
+#include "openssl_library.h"
 
 namespace {
 
 // Masks SSSE3 and AVX (CPUID 1, ECX bits 9 and 28) and every CPUID 7 feature (AVX2, SHA,
 // AVX-512, BMI).
-constexpr const char* openssl_software_only = "~0x1000020000000000:~0xffffffffffffffff";
+const bench::OpenSslLibrary* openssl_software_only() {
+  static const bench::OpenSslLibrary* library =
+      bench::OpenSslLibrary::Masked("~0x1000020000000000:~0xffffffffffffffff");
+  return library;
+}
 
 const std::vector<std::uint8_t>& mebibyte() {
   static const std::vector<std::uint8_t> data = [] {
@@ -52,30 +51,40 @@ void Ours(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-void OpenSsl(benchmark::State& state, const char* name) {
-  const auto& data = mebibyte();
-  EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
-  if (md == nullptr) {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
-    md = EVP_MD_fetch(nullptr, name, nullptr);
+void OpenSsl(benchmark::State& state, const bench::OpenSslLibrary* ssl, const char* name) {
+  if (ssl == nullptr) {
+    state.SkipWithError("a masked copy of libcrypto could not be loaded");
+    return;
   }
+  const auto& data = mebibyte();
+  EVP_MD* md = ssl->md_fetch(nullptr, name, nullptr);
   if (md == nullptr) {
     state.SkipWithError("digest not available");
     return;
   }
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_MD_CTX* ctx = ssl->md_ctx_new();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   for (auto _ : state) {
-    EVP_DigestInit_ex(ctx, md, nullptr);
-    EVP_DigestUpdate(ctx, data.data(), data.size());
-    EVP_DigestFinal_ex(ctx, digest, &size);
+    ssl->digest_init(ctx, md, nullptr);
+    ssl->digest_update(ctx, data.data(), data.size());
+    ssl->digest_final(ctx, digest, &size);
     benchmark::DoNotOptimize(digest[0]);
   }
-  EVP_MD_CTX_free(ctx);
-  EVP_MD_free(md);
+  ssl->md_ctx_free(ctx);
+  ssl->md_free(md);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void OpenSslLinked(benchmark::State& state, const char* name) { OpenSsl(state, &bench::OpenSslLibrary::Linked(), name); }
+
+void OpenSslSoftware(benchmark::State& state, const char* name) { OpenSsl(state, openssl_software_only(), name); }
+
+// Our SHA-1 on its portable rounds, as on a processor without SHA instructions.
+void OursPortableSha1(benchmark::State& state) {
+  rpc::TROHash_SHA::SetProcessorShaAllowed(false);
+  Ours<rpc::TROHash_SHA1>(state);
+  rpc::TROHash_SHA::SetProcessorShaAllowed(true);
 }
 
 void CryptoPPTiger(benchmark::State& state) {
@@ -101,28 +110,16 @@ void ZlibCrc32(benchmark::State& state) {
 }
 
 BENCHMARK(Ours<rpc::TROHash_MD5>)->Name("MD5/ours");
-BENCHMARK_CAPTURE(OpenSsl, md5, "MD5")->Name("MD5/openssl");
+BENCHMARK_CAPTURE(OpenSslLinked, md5, "MD5")->Name("MD5/openssl");
 BENCHMARK(Ours<rpc::TROHash_SHA1>)->Name("SHA-1/ours");
-BENCHMARK_CAPTURE(OpenSsl, sha1, "SHA1")->Name("SHA-1/openssl");
+BENCHMARK_CAPTURE(OpenSslLinked, sha1, "SHA1")->Name("SHA-1/openssl");
+BENCHMARK(OursPortableSha1)->Name("SHA-1/ours_portable");
+BENCHMARK_CAPTURE(OpenSslSoftware, sha1, "SHA1")->Name("SHA-1/openssl_software");
 BENCHMARK(Ours<rpc::TROHash_RipeMD160>)->Name("RIPEMD-160/ours");
-BENCHMARK_CAPTURE(OpenSsl, ripemd160, "RIPEMD160")->Name("RIPEMD-160/openssl");
+BENCHMARK_CAPTURE(OpenSslLinked, ripemd160, "RIPEMD160")->Name("RIPEMD-160/openssl");
 BENCHMARK(Ours<rpc::TROHash_Tiger>)->Name("Tiger/ours");
 BENCHMARK(CryptoPPTiger)->Name("Tiger/cryptopp");
 BENCHMARK(Ours<rpc::TROHash_CRC32>)->Name("CRC-32/ours");
 BENCHMARK(ZlibCrc32)->Name("CRC-32/zlib");
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  const char* mask = std::getenv("OPENSSL_ia32cap");
-  if (mask == nullptr || std::strcmp(mask, openssl_software_only) != 0) {
-    setenv("OPENSSL_ia32cap", openssl_software_only, 1);
-    execv("/proc/self/exe", argv);  // returns only when it fails: then measure as we are
-    std::fprintf(stderr, "warning: could not restart with OPENSSL_ia32cap set\n");
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

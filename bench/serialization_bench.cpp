@@ -1,6 +1,6 @@
 // Encoding and decoding through the binary serializer, next to memcpy of the same bytes: a 1 MiB
-// 8-bit string, a 1 MiB binary, 100,000 32-bit integers, 10,000 two-field structures and a
-// variant array of 10,000 integers.
+// 8-bit string, a 1 MiB binary, 100,000 32-bit integers (400,000 bytes, moved in bulk), 10,000
+// two-field structures and a variant array of 10,000 integers.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -78,15 +78,18 @@ void round(benchmark::State& state, const TTypeInfo* type, const T& value, Fresh
   state.SetItemsProcessed(state.iterations() * items);
 }
 
+// The peer of each row: memcpy of as many bytes (1 MiB for the string and the binary, 400,000
+// for the integer array).
 void Memcpy(benchmark::State& state) {
-  const std::string source(mebibyte, 'x');
-  std::string target(mebibyte, '\0');
+  const auto size = static_cast<std::size_t>(state.range(0));
+  const std::string source(size, 'x');
+  std::string target(size, '\0');
   for (auto _ : state) {
     std::memcpy(target.data(), source.data(), source.size());
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(mebibyte));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 void EightBitString(benchmark::State& state) {
@@ -130,7 +133,7 @@ void VariantIntegers(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Memcpy);
+BENCHMARK(Memcpy)->Arg(mebibyte)->Arg(400000);
 BENCHMARK(EightBitString)->ArgName("decode")->Arg(0)->Arg(1);
 BENCHMARK(Binary)->ArgName("decode")->Arg(0)->Arg(1);
 BENCHMARK(IntegerArray)->ArgName("decode")->Arg(0)->Arg(1);

@@ -4,7 +4,10 @@
 //      the bytes must stay the same
 //   1  an array of structures     2  an array of integers     3  an array of Booleans
 //   4  an 8-bit string (limit 256)   5  a wide string (no limit)   6  a binary
+// The arrays of integers and Booleans move in bulk; a serializer of a derived class walks them
+// element by element, and both must read and write the same.
 #include <memory>
+#include <string>
 
 #include "fuzz_support.h"
 #include "runtime/exception.h"
@@ -35,6 +38,35 @@ std::string written(TObject* object, const TClass& cls) {
   return out.ToString();
 }
 
+// A derived class sees every element through its own operations: the element walk.
+class ElementWalk : public TROStreamSerializer {
+public:
+  using TROStreamSerializer::TROStreamSerializer;
+};
+
+// What reading `cls` from the start of `stream` with `reader` comes to: the error, or the bytes
+// the value writes again through both serializers and the bytes the read consumed.
+std::string outcome(TROStreamSerializer&& reader, TMemoryStream& stream, const TClass& cls) {
+  stream.SetPosition(0);
+  TObject* object = nullptr;
+  try {
+    reader.ReadObject("Value", cls, object);
+  } catch (const Exception& e) {
+    return "error: " + e.Message();
+  }
+  const std::unique_ptr<TObject> owned(object);
+  TMemoryStream bulk, walked;
+  TROStreamSerializer(&bulk).WriteObject("Value", cls, object);
+  ElementWalk(&walked).WriteObject("Value", cls, object);
+  fuzz::require(bulk.ToString() == walked.ToString(), "bulk and element-wise writing give the same bytes");
+  return bulk.ToString() + "/" + std::to_string(stream.Position());
+}
+
+void check_bulk_against_walk(TMemoryStream& stream, const TClass& cls) {
+  const std::string bulk = outcome(TROStreamSerializer(&stream), stream, cls);
+  fuzz::require(bulk == outcome(ElementWalk(&stream), stream, cls), "bulk and element-wise reading agree");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 1: read_object(stream, TPairArray::StaticClass()); break;
-      case 2: read_object(stream, TIntegerArray::StaticClass()); break;
-      case 3: read_object(stream, TBoolArray::StaticClass()); break;
+      case 2: check_bulk_against_walk(stream, TIntegerArray::StaticClass()); break;
+      case 3: check_bulk_against_walk(stream, TBoolArray::StaticClass()); break;
       case 4: {
         TROStreamSerializer serializer(&stream);
         std::string text;

@@ -54,7 +54,7 @@ std::string read_counted_text(TStream& stream) {
   return text;
 }
 
-void write_counted_text(TStream& stream, const std::string& text) {
+void write_counted_text(TStream& stream, std::string_view text) {
   write_i32(stream, static_cast<std::int32_t>(text.size()));
   stream.WriteBuffer(text.data(), text.size());
 }
@@ -199,7 +199,7 @@ void ReadVariantArrayFromStream(TStream& stream, std::uint16_t element_type, Var
   read_general_array(stream, static_cast<std::uint16_t>(element_type & varTypeMask), value, 0);
 }
 
-void StreamWriteString(TStream& stream, const std::string& text) { write_counted_text(stream, text); }
+void StreamWriteString(TStream& stream, std::string_view text) { write_counted_text(stream, text); }
 
 std::string StreamReadString(TStream& stream, std::int32_t MaxLength) {
   const std::int32_t n = read_i32(stream);

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "runtime/stream.h"
 #include "runtime/variant.h"
@@ -33,7 +34,7 @@ void CheckVariantArray(const Variant& value);
 void write_serializer_variant(const Variant& value, TStream& stream);
 void read_serializer_variant(TStream& stream, Variant& value);
 
-void StreamWriteString(TStream& stream, const std::string& text);
+void StreamWriteString(TStream& stream, std::string_view text);
 // `MaxLength` < 0: no limit. Raises "Unexpected end of stream." when the count or the text is cut
 // short, and "Stream read error: Invalid string length" when the count exceeds MaxLength.
 std::string StreamReadString(TStream& stream, std::int32_t MaxLength);

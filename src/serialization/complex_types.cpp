@@ -1,6 +1,7 @@
 #include "serialization/complex_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace rpc {
@@ -40,15 +41,23 @@ std::vector<const TClass*>& complex_type_registry() {
   return registry;
 }
 
+std::atomic<std::uint64_t> registry_version{0};
+
 }  // namespace
 
-void RegisterComplexTypeClass(const TClass& aClass) { complex_type_registry().push_back(&aClass); }
+void RegisterComplexTypeClass(const TClass& aClass) {
+  complex_type_registry().push_back(&aClass);
+  ++registry_version;
+}
 
 void UnregisterComplexTypeClass(const TClass& aClass) {
   auto& registry = complex_type_registry();
   auto found = std::find(registry.begin(), registry.end(), &aClass);
   if (found != registry.end()) registry.erase(found);
+  ++registry_version;
 }
+
+std::uint64_t ComplexTypeRegistryVersion() { return registry_version; }
 
 const TClass* FindComplexTypeClass(std::string_view aName) {
   for (const TClass* c : complex_type_registry())

@@ -7,6 +7,7 @@
 
 #include "runtime/component.h"
 #include "runtime/stream.h"
+#include "serialization/cached_cast.h"
 
 namespace rpc {
 
@@ -40,6 +41,14 @@ public:
   virtual void SetItemRef(std::int32_t aIndex, std::unique_ptr<TObject> aValue);
   virtual void Resize(std::int32_t aCount) = 0;
   virtual void Clear() = 0;
+
+  // Plain elements held one after another: where the first lies and the size of one, so that a
+  // serializer may move them all at once rather than one by one. The base holds them no such way.
+  struct ItemStorage {
+    void* data = nullptr;
+    std::size_t item_size = 0;
+  };
+  virtual ItemStorage ContiguousItems() { return {}; }
 };
 
 // An array of plain elements held contiguously: one allocation per Resize, none per element.
@@ -57,6 +66,7 @@ public:
     m_count = static_cast<std::int32_t>(count);
   }
   void Clear() override { Resize(0); }
+  ItemStorage ContiguousItems() override { return {m_items.get(), sizeof(T)}; }
 
   T& operator[](std::int32_t index) { return m_items[static_cast<std::size_t>(index)]; }
   const T& operator[](std::int32_t index) const { return m_items[static_cast<std::size_t>(index)]; }
@@ -77,7 +87,7 @@ public:
     return static_cast<TObject*>(m_items[static_cast<std::size_t>(aIndex)].get());
   }
   void SetItemRef(std::int32_t aIndex, std::unique_ptr<TObject> aValue) override {
-    T* item = dynamic_cast<T*>(aValue.get());
+    T* item = cached_cast<T>(aValue.get());
     if (aValue && !item) return;  // not an element of this array: dropped
     aValue.release();
     m_items[static_cast<std::size_t>(aIndex)].reset(item);
@@ -104,5 +114,8 @@ void RegisterComplexTypeClass(const TClass& aClass);
 void UnregisterComplexTypeClass(const TClass& aClass);
 // The first registered class whose name equals `aName` without regard to ASCII case, or nothing.
 const TClass* FindComplexTypeClass(std::string_view aName);
+// Changes whenever a class is registered or unregistered: a reader may keep what a lookup found
+// for as long as it stays the same.
+std::uint64_t ComplexTypeRegistryVersion();
 
 }  // namespace rpc

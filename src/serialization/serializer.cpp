@@ -1,6 +1,7 @@
 #include "serialization/serializer.h"
 
 #include "core/errors.h"
+#include "serialization/cached_cast.h"
 #include "serialization/complex_types.h"
 #include "serialization/streamable.h"
 
@@ -105,7 +106,7 @@ void TROSerializer::WriteObject(std::string_view aName, const TClass& aClass, TO
       if (kind == tkClass) WriteObject(p.Name, *p.PropType()->ClassType, p.GetObject(*anObject), -1);
       else WriteValue(p.Name, p.PropType(), p.Field ? p.Field(*anObject) : nullptr, -1);
     }
-    if (auto* extras = dynamic_cast<IStreamableExtras*>(anObject)) extras->WriteExtras(*this);
+    if (auto* extras = cached_cast<IStreamableExtras>(anObject)) extras->WriteExtras(*this);
   }
   CustomWriteObject(aName, aClass, anObject, -1);
   EndWriteObject(aName, aClass, anObject, level);
@@ -135,7 +136,7 @@ void TROSerializer::ReadObject(std::string_view aName, const TClass& aClass, TOb
           ReadValue(p.Name, p.PropType(), p.Field ? p.Field(*anObject) : nullptr, -1);
         }
       }
-      if (auto* extras = dynamic_cast<IStreamableExtras*>(anObject)) extras->ReadExtras(*this);
+      if (auto* extras = cached_cast<IStreamableExtras>(anObject)) extras->ReadExtras(*this);
     }
     CustomReadObject(aName, aClass, anObject, ArrayElementId);
     EndReadObject(aName, aClass, anObject, level);
@@ -148,8 +149,8 @@ void TROSerializer::ReadObject(std::string_view aName, const TClass& aClass, TOb
 
 void TROSerializer::CustomWriteObject(std::string_view aName, const TClass&, TObject* anObject, std::int32_t) {
   if (!anObject) return;
-  if (auto* custom = dynamic_cast<ICustomStreamable*>(anObject)) return custom->Write(*this, aName);
-  auto* array = dynamic_cast<TROArray*>(anObject);
+  if (auto* custom = cached_cast<ICustomStreamable>(anObject)) return custom->Write(*this, aName);
+  auto* array = cached_cast<TROArray>(anObject);
   if (!array) return;
   const TTypeInfo* item_type = array->GetItemType();
   const bool objects = array->GetItemClass() != nullptr;
@@ -170,8 +171,8 @@ void TROSerializer::CustomWriteObject(std::string_view aName, const TClass&, TOb
 
 void TROSerializer::CustomReadObject(std::string_view aName, const TClass&, TObject*& anObject, std::int32_t) {
   if (!anObject) return;
-  if (auto* custom = dynamic_cast<ICustomStreamable*>(anObject)) return custom->Read(*this, aName);
-  auto* array = dynamic_cast<TROArray*>(anObject);
+  if (auto* custom = cached_cast<ICustomStreamable>(anObject)) return custom->Read(*this, aName);
+  auto* array = cached_cast<TROArray>(anObject);
   if (!array) return;
   const TTypeInfo* item_type = array->GetItemType();
   const bool objects = array->GetItemClass() != nullptr;

@@ -1,12 +1,15 @@
 #include "serialization/stream_serializer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "core/errors.h"
 #include "runtime/variant.h"
 #include "serialization/binary_helpers.h"
+#include "serialization/cached_cast.h"
 #include "serialization/complex_types.h"
 #include "serialization/streamable.h"
 
@@ -46,7 +49,109 @@ std::int64_t min_wire_size(const TTypeInfo* t) {
   }
 }
 
+// How the elements of an array of fixed-size scalars lie in memory and on the wire, for moving
+// them in bulk: the same bytes (integers, 64-bit integers, single, double, comp, currency and
+// date-time on a little-endian host), or one byte widened to four (enumerations, Booleans among
+// them), or an x87 value in its slot of sizeof(long double) bytes of which ten travel.
+struct BulkLayout {
+  enum Form { none, as_is, enumeration, extended } form = none;
+  std::size_t memory = 0;  // bytes per element in memory
+  std::size_t wire = 0;    // bytes per element on the wire
+};
+
+BulkLayout bulk_layout(const TTypeInfo* t) {
+  if constexpr (std::endian::native != std::endian::little) return {};
+  switch (t->Kind) {
+    case tkInteger: {
+      const std::size_t size = t->OrdType <= otUByte ? 1 : t->OrdType <= otUWord ? 2 : 4;
+      return {BulkLayout::as_is, size, size};
+    }
+    case tkInt64: return {BulkLayout::as_is, 8, 8};
+    case tkEnumeration: return {BulkLayout::enumeration, 1, 4};
+    case tkFloat:
+      switch (t->FloatType) {
+        case ftSingle: return {BulkLayout::as_is, 4, 4};
+        case ftExtended: return {BulkLayout::extended, sizeof(long double), 10};
+        default: return {BulkLayout::as_is, 8, 8};  // double, date-time, comp, currency
+      }
+    default: return {};
+  }
+}
+
+// The elements of `array` when they can move in bulk under `layout`, else nothing. A serializer
+// derived from this one sees every element through its own operations, so it keeps the walk.
+std::uint8_t* bulk_items(const TROStreamSerializer& serializer, TROArray& array, BulkLayout& layout,
+                         std::size_t& count) {
+  if (typeid(serializer) != typeid(TROStreamSerializer) || cached_cast<ICustomStreamable>(&array)) return nullptr;
+  const TROArray::ItemStorage storage = array.ContiguousItems();
+  layout = bulk_layout(array.GetItemType());
+  if (!storage.data || layout.form == BulkLayout::none || storage.item_size != layout.memory) return nullptr;
+  count = static_cast<std::size_t>(std::max(array.Count(), 0));
+  return static_cast<std::uint8_t*>(storage.data);
+}
+
+// Widened and narrowed elements go through a buffer of this many bytes.
+constexpr std::size_t bulk_buffer_size = 4096;
+
 }  // namespace
+
+bool TROStreamSerializer::write_items_in_bulk(TROArray& array) {
+  BulkLayout layout;
+  std::size_t count = 0;
+  const std::uint8_t* items = bulk_items(*this, array, layout, count);
+  if (!items) return false;
+  if (layout.form == BulkLayout::as_is) {
+    m_stream->WriteBuffer(items, count * layout.memory);
+    return true;
+  }
+  std::uint8_t buffer[bulk_buffer_size];
+  const std::size_t per_buffer = sizeof buffer / layout.wire;
+  for (std::size_t at = 0; at < count; at += per_buffer) {
+    const std::size_t n = std::min(per_buffer, count - at);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t* item = items + (at + i) * layout.memory;
+      if (layout.form == BulkLayout::enumeration)
+        store(buffer + 4 * i, static_cast<std::uint32_t>(*item));  // the ordinal zero-extended
+      else
+        std::memcpy(buffer + 10 * i, item, 10);
+    }
+    m_stream->WriteBuffer(buffer, n * layout.wire);
+  }
+  return true;
+}
+
+bool TROStreamSerializer::read_items_in_bulk(TROArray& array) {
+  BulkLayout layout;
+  std::size_t count = 0;
+  std::uint8_t* items = bulk_items(*this, array, layout, count);
+  if (!items) return false;
+  if (layout.form == BulkLayout::as_is) {
+    read_exact(*m_stream, items, count * layout.memory);
+    return true;
+  }
+  const bool boolean = array.GetItemType() == type_info_of<bool>();
+  std::uint8_t buffer[bulk_buffer_size];
+  const std::size_t per_buffer = sizeof buffer / layout.wire;
+  for (std::size_t at = 0; at < count; at += per_buffer) {
+    const std::size_t n = std::min(per_buffer, count - at);
+    read_exact(*m_stream, buffer, n * layout.wire);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint8_t* item = items + (at + i) * layout.memory;
+      if (layout.form == BulkLayout::enumeration) {
+        // The low byte only; a C++ bool may hold only 0 or 1, so any other Boolean is True.
+        const std::uint8_t low_byte = buffer[4 * i];
+        if (boolean)
+          store(item, low_byte != 0);
+        else
+          *item = low_byte;
+      } else {
+        std::memset(item, 0, layout.memory);
+        std::memcpy(item, buffer + 10 * i, 10);
+      }
+    }
+  }
+  return true;
+}
 
 std::int32_t TROStreamSerializer::read_length(std::int32_t MaxLength, std::int64_t bytes_per_unit) {
   const std::int32_t n = read_i32(*m_stream);
@@ -186,13 +291,13 @@ void TROStreamSerializer::BeginWriteObject(std::string_view aName, const TClass&
                                            std::int32_t ArrayElementId) {
   TROSerializer::BeginWriteObject(aName, aClass, anObject, LevelRef, IsValidType, IsAssigned, ArrayElementId);
   if (!anObject) return write_u8(*m_stream, 0);
-  if (dynamic_cast<ICustomStreamable*>(anObject)) {
-    auto* nullable = dynamic_cast<INullableStreamable*>(anObject);
+  if (cached_cast<ICustomStreamable>(anObject)) {
+    auto* nullable = cached_cast<INullableStreamable>(anObject);
     const bool present = !(nullable && nullable->IsNull());
-    if (auto* integer = dynamic_cast<ICustomStreamableInteger*>(anObject)) {
+    if (auto* integer = cached_cast<ICustomStreamableInteger>(anObject)) {
       write_u8(*m_stream, present);
       if (present) write_i32(*m_stream, integer->GetValue());
-    } else if (auto* text = dynamic_cast<ICustomStreamableString*>(anObject)) {
+    } else if (auto* text = cached_cast<ICustomStreamableString>(anObject)) {
       write_u8(*m_stream, present);
       if (present) StreamWriteString(*m_stream, text->GetValue());
     }
@@ -203,7 +308,7 @@ void TROStreamSerializer::BeginWriteObject(std::string_view aName, const TClass&
   if (aClass.InheritsFrom(TStream::StaticClass())) {
     write_u8(*m_stream, 1);
     IsValidType = IsAssigned = true;
-  } else if (auto* array = dynamic_cast<TROArray*>(anObject)) {
+  } else if (auto* array = cached_cast<TROArray>(anObject)) {
     write_u8(*m_stream, 1);
     write_i32(*m_stream, array->Count());
     IsAssigned = true;
@@ -211,16 +316,17 @@ void TROStreamSerializer::BeginWriteObject(std::string_view aName, const TClass&
     IsAssigned = true;
   } else if (IsValidType) {
     write_u8(*m_stream, 1);
-    StreamWriteString(*m_stream, std::string(anObject->ClassName()));
+    StreamWriteString(*m_stream, anObject->ClassName());
     IsAssigned = true;
   }
 }
 
 void TROStreamSerializer::CustomWriteObject(std::string_view aName, const TClass& aClass, TObject* anObject,
                                             std::int32_t ArrayElementId) {
+  if (auto* array = cached_cast<TROArray>(anObject); array && write_items_in_bulk(*array)) return;
   TROSerializer::CustomWriteObject(aName, aClass, anObject, ArrayElementId);
-  auto* blob = dynamic_cast<TStream*>(anObject);
-  if (!blob || dynamic_cast<ICustomStreamable*>(anObject)) return;
+  auto* blob = cached_cast<TStream>(anObject);
+  if (!blob || cached_cast<ICustomStreamable>(anObject)) return;
   const std::int64_t size = blob->Size();
   if (size > std::numeric_limits<std::int32_t>::max()) RaiseError("Binary of %d bytes is too large for the stream.", {size});
   write_i32(*m_stream, static_cast<std::int32_t>(size));
@@ -233,8 +339,8 @@ void TROStreamSerializer::CustomWriteObject(std::string_view aName, const TClass
 void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& aClass, TObject*& anObject,
                                           void*& LevelRef, bool& IsValidType, std::int32_t ArrayElementId) {
   TROSerializer::BeginReadObject(aName, aClass, anObject, LevelRef, IsValidType, ArrayElementId);
-  if (anObject && dynamic_cast<ICustomStreamable*>(anObject)) {
-    if (auto* integer = dynamic_cast<ICustomStreamableInteger*>(anObject)) {
+  if (anObject && cached_cast<ICustomStreamable>(anObject)) {
+    if (auto* integer = cached_cast<ICustomStreamableInteger>(anObject)) {
       if (read_u8(*m_stream) == 1) {
         const std::int32_t value = read_i32(*m_stream);
         integer->SetNull(false);
@@ -243,7 +349,7 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
         integer->SetNull(true);
       }
       IsValidType = true;
-    } else if (auto* text = dynamic_cast<ICustomStreamableString*>(anObject)) {
+    } else if (auto* text = cached_cast<ICustomStreamableString>(anObject)) {
       if (read_u8(*m_stream) == 1) {
         const std::string value = StreamReadString(*m_stream, class_name_limit);
         if (!text->Accepts(value)) RaiseError(texts::unknown_class, {value});
@@ -253,13 +359,14 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
         text->SetNull(true);
       }
       IsValidType = true;
-    } else if (dynamic_cast<IUnframedStreamable*>(anObject)) {
+    } else if (cached_cast<IUnframedStreamable>(anObject)) {
       IsValidType = true;
     }
     return;
   }
-  if (aClass.InheritsFrom(TROArray::StaticClass())) {
-    IsValidType = true;
+  // A structure or exception class (IsValidType from the base) is never a stream, and every array
+  // class is a structure class: each class is walked up only where it could be found.
+  if (IsValidType && aClass.InheritsFrom(TROArray::StaticClass())) {
     if (read_u8(*m_stream) != 1) return;
     std::unique_ptr<TObject> made = aClass.Create();
     auto& array = dynamic_cast<TROArray&>(*made);
@@ -270,7 +377,7 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
     anObject = made.release();  // the walk owns it from here
     return;
   }
-  if (aClass.InheritsFrom(TStream::StaticClass())) {
+  if (!IsValidType && aClass.InheritsFrom(TStream::StaticClass())) {
     IsValidType = true;
     const bool present = read_u8(*m_stream) == 1;
     if (!anObject && present) {
@@ -291,19 +398,25 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
   if (read_u8(*m_stream) == 0) return;
   if (!IsValidType) RaiseError(texts::invalid_class_type, {aClass.ClassName()});
   // The class name is a counted string like any other: its length is checked against the stream.
-  std::string name;
+  std::string& name = m_class_name;
   ReadString({}, &name, 0, class_name_limit);
-  const TClass* found = FindComplexTypeClass(name);
-  if (!found) RaiseError(texts::unknown_class, {name});
-  if (!found->InheritsFrom(aClass)) RaiseError(texts::unexpected_class, {name, aClass.ClassName()});
-  anObject = found->Create().release();  // the walk owns it from here
+  ClassFound& last = m_class_found;
+  const std::uint64_t version = ComplexTypeRegistryVersion();
+  if (last.found == nullptr || last.declared != &aClass || last.registry_version != version || last.name != name) {
+    const TClass* found = FindComplexTypeClass(name);
+    if (!found) RaiseError(texts::unknown_class, {name});
+    if (!found->InheritsFrom(aClass)) RaiseError(texts::unexpected_class, {name, aClass.ClassName()});
+    last = {name, &aClass, found, version};
+  }
+  anObject = last.found->Create().release();  // the walk owns it from here
 }
 
 void TROStreamSerializer::CustomReadObject(std::string_view aName, const TClass& aClass, TObject*& anObject,
                                            std::int32_t ArrayElementId) {
+  if (auto* array = cached_cast<TROArray>(anObject); array && read_items_in_bulk(*array)) return;
   TROSerializer::CustomReadObject(aName, aClass, anObject, ArrayElementId);
-  auto* blob = dynamic_cast<TMemoryStream*>(anObject);
-  if (!blob || dynamic_cast<ICustomStreamable*>(anObject)) return;
+  auto* blob = cached_cast<TMemoryStream>(anObject);
+  if (!blob || cached_cast<ICustomStreamable>(anObject)) return;
   std::int32_t size = 0;
   ReadInteger("", otSLong, &size, -1);
   if (size < 1) return blob->SetSize(0);

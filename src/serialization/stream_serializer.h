@@ -11,11 +11,14 @@
 //                     array: 01, 4-byte count, elements; binary: 01, 4-byte size, bytes;
 //                     exception: its fields only
 #pragma once
+#include <string>
+
 #include "serialization/serializer.h"
 
 namespace rpc {
 
 class TStream;
+class TROArray;
 
 class TROStreamSerializer : public TROSerializer {
   RPC_CLASS(TROStreamSerializer)
@@ -56,8 +59,23 @@ public:
 private:
   // Reads a 4-byte length and checks it against the limit, the stream and what is left in it.
   std::int32_t read_length(std::int32_t MaxLength, std::int64_t bytes_per_unit);
+  // The elements of an array of fixed-size scalars held contiguously, all at once (the bytes the
+  // element walk would give); false, having done nothing, for any other array.
+  bool write_items_in_bulk(TROArray& array);
+  bool read_items_in_bulk(TROArray& array);
+
+  // The structure class the last class name read stood for: the elements of an array of
+  // structures all name the same class, which is then looked up and checked once.
+  struct ClassFound {
+    std::string name;
+    const TClass* declared = nullptr;
+    const TClass* found = nullptr;
+    std::uint64_t registry_version = 0;
+  };
 
   TStream* m_stream;  // not owned
+  ClassFound m_class_found;
+  std::string m_class_name;  // the class name being read, its storage kept from one to the next
 };
 
 }  // namespace rpc

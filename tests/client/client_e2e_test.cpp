@@ -259,13 +259,13 @@ TEST_F(ClientEndToEnd, RepliesOfAllKinds) {
   }
 }
 
-TEST_F(ClientEndToEnd, AnHttpsProxyIsTrustedThroughTheEnvironment) {
-  // The program takes http: addresses only; TLS on its way is that of an https proxy, here the
-  // odd server, which answers a proxied request by the path of the URL it names.
+TEST_F(ClientEndToEnd, HttpsIsTrustedThroughTheEnvironment) {
+  // TLS on the program's road: an https address, or an https proxy in front of an http one. The
+  // odd server plays both, answering a proxied request by the path of the URL it names.
   TestAuthority authority;
-  const CertificateFiles issued = authority.issue("proxy", "IP:127.0.0.1");
-  Server proxy({DOVRANEX_PYTHON, ODD_SERVER, "--tls", issued.certificate, issued.key});
-  const std::string https_proxy = "https://127.0.0.1:" + std::to_string(proxy.port());
+  const CertificateFiles issued = authority.issue("server", "IP:127.0.0.1");
+  Server server({DOVRANEX_PYTHON, ODD_SERVER, "--tls", issued.certificate, issued.key});
+  const std::string origin = "https://127.0.0.1:" + std::to_string(server.port());
   const std::string ca = authority.certificate_file();
   const struct {
     const char* what;
@@ -279,14 +279,24 @@ TEST_F(ClientEndToEnd, AnHttpsProxyIsTrustedThroughTheEnvironment) {
       {"a missing file", "", ca + ".missing", 1,
        "Error: The file of trusted certificate authorities cannot be read or holds no certificate.\r\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ProgramResult result = run_client(
-        {"http://192.0.2.1:9300/ok", "faderstart", "1"},  // never reached: the proxy answers
-        {{"http_proxy", https_proxy}, {"CURL_CA_BUNDLE", c.curl_ca_bundle}, {"SSL_CERT_FILE", c.ssl_cert_file}});
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
+  const struct {
+    const char* what;
+    std::string url, http_proxy;
+  } roads[] = {
+      {"an https address", origin + "/ok", ""},
+      {"an https proxy", "http://192.0.2.1:9300/ok", origin},  // the address is never reached
+  };
+  for (const auto& road : roads) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(road.what) + ", " + c.what);
+      std::map<std::string, std::string> environment{{"CURL_CA_BUNDLE", c.curl_ca_bundle},
+                                                     {"SSL_CERT_FILE", c.ssl_cert_file}};
+      if (!road.http_proxy.empty()) environment["http_proxy"] = road.http_proxy;
+      const ProgramResult result = run_client({road.url, "faderstart", "1"}, environment);
+      EXPECT_EQ(result.exit_code, c.exit_code);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.err, "");
+    }
   }
 }
 

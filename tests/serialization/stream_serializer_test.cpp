@@ -187,6 +187,142 @@ TEST(StreamSerializer, NilObjectsArraysAndBinaries) {
   EXPECT_TRUE(dynamic_cast<TBoolArray&>(*read)[1]);
 }
 
+namespace {
+
+// A serializer of a derived class sees every element through its own operations: the element
+// walk, which arrays of fixed-size scalars otherwise skip.
+class ElementWalk : public TROStreamSerializer {
+public:
+  using TROStreamSerializer::TROStreamSerializer;
+};
+
+template <class T>
+class TScalarArray : public TROArrayOf<T> {
+  RPC_CLASS(TScalarArray)
+};
+
+template <class T>
+const TClass& TScalarArray<T>::StaticClass() {
+  static const TClass info{"TScalarArray", &TROArray::StaticClass(), &make_instance<TScalarArray<T>>};
+  return info;
+}
+
+struct TColour {};  // tags the array of an enumeration, held in one byte like std::uint8_t
+template <>
+class TScalarArray<TColour> : public TROArrayOf<std::uint8_t> {
+  RPC_CLASS(TScalarArray)
+public:
+  const TTypeInfo* GetItemType() const override {
+    static const TTypeInfo colour{.Kind = tkEnumeration, .Name = "TColour", .EnumNames = {"red", "green", "blue"}};
+    return &colour;
+  }
+};
+const TClass& TScalarArray<TColour>::StaticClass() {
+  static const TClass info{"TColourArray", &TROArray::StaticClass(), &make_instance<TScalarArray<TColour>>};
+  return info;
+}
+
+// Arbitrary wire bytes for `count` elements, framed as an array, read by the bulk path and by the
+// walk: the same elements; both written back: the same bytes, and those of the walk.
+template <class T>
+void check_bulk_against_walk(std::size_t wire_size) {
+  using Array = TScalarArray<T>;
+  SCOPED_TRACE(Array().GetItemType()->Name);
+  const std::size_t count = 1100;  // more than one conversion buffer of 4-byte elements
+  Bytes wire{1};
+  for (int i = 0; i < 4; ++i) wire.push_back(std::uint8_t(count >> (8 * i)));
+  for (std::size_t i = 0; i < count * wire_size; ++i) wire.push_back(std::uint8_t(i * 131 + i / 7));
+  const TTypeInfo* type = &Array::StaticClass().TypeInfo();
+
+  TObject* read[2] = {nullptr, nullptr};
+  std::unique_ptr<TObject> owned[2];
+  for (int walk = 0; walk < 2; ++walk) {
+    TMemoryStream s;
+    s.WriteBuffer(wire.data(), wire.size());
+    s.SetPosition(0);
+    if (walk)
+      ElementWalk(&s).ReadValue("a", type, &read[walk]);
+    else
+      TROStreamSerializer(&s).ReadValue("a", type, &read[walk]);
+    owned[walk].reset(read[walk]);
+    ASSERT_NE(read[walk], nullptr);
+    EXPECT_EQ(s.Position(), s.Size());
+  }
+  auto& bulk = dynamic_cast<TROArray&>(*read[0]);
+  auto& walked = dynamic_cast<TROArray&>(*read[1]);
+  ASSERT_EQ(bulk.Count(), std::int32_t(count));
+  EXPECT_EQ(std::memcmp(bulk.GetItemRef(0), walked.GetItemRef(0), count * bulk.ContiguousItems().item_size), 0);
+
+  Bytes written[2];
+  for (int walk = 0; walk < 2; ++walk) {
+    TMemoryStream s;
+    TObject* object = read[0];
+    if (walk)
+      ElementWalk(&s).WriteValue("a", type, &object);
+    else
+      TROStreamSerializer(&s).WriteValue("a", type, &object);
+    written[walk] = bytes_of(s);
+  }
+  EXPECT_EQ(written[0], written[1]);
+  EXPECT_EQ(written[0].size(), wire.size());
+}
+
+}  // namespace
+
+TEST(StreamSerializer, ScalarArraysMoveInBulkAsTheElementWalkWould) {
+  check_bulk_against_walk<std::int8_t>(1);
+  check_bulk_against_walk<std::uint8_t>(1);
+  check_bulk_against_walk<std::int16_t>(2);
+  check_bulk_against_walk<std::uint16_t>(2);
+  check_bulk_against_walk<std::int32_t>(4);
+  check_bulk_against_walk<std::uint32_t>(4);
+  check_bulk_against_walk<std::int64_t>(8);
+  check_bulk_against_walk<float>(4);
+  check_bulk_against_walk<double>(8);
+  check_bulk_against_walk<TDateTime>(8);
+  check_bulk_against_walk<Comp>(8);
+  check_bulk_against_walk<Currency>(8);
+  check_bulk_against_walk<long double>(10);
+  // One byte in memory, four on the wire: any value reads back as its low byte (Boolean: True
+  // unless zero), and the three high bytes read as anything are written back as zeros.
+  check_bulk_against_walk<bool>(4);
+  check_bulk_against_walk<TColour>(4);
+}
+
+// The elements of an array of structures name their class one by one; a reader that resolves the
+// name once for many elements must still see every change of the registry.
+TEST(StreamSerializer, StructureArraysFollowTheRegistry) {
+  TPairArray pairs;
+  pairs.Resize(3);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    pairs.Set(i, std::make_unique<TPair>());
+    pairs[i]->Left = i;
+  }
+  TMemoryStream s;
+  TObject* object = &pairs;
+  const TTypeInfo* type = &TPairArray::StaticClass().TypeInfo();
+  TROStreamSerializer serializer(&s);
+  serializer.WriteValue("a", type, &object);
+  auto read = [&] {
+    s.SetPosition(0);
+    TObject* result = nullptr;
+    serializer.ReadValue("a", type, &result);
+    return std::unique_ptr<TObject>(result);
+  };
+  {
+    RegisteredFixtures registered;
+    const auto back = read();
+    EXPECT_EQ(dynamic_cast<TPairArray&>(*back)[2]->Left, 2);
+  }
+  expect_raises<EROException>(read, "Unknown class \"TPair\" found in stream.");
+  // Another class under the same name, which is no TPair.
+  static const TClass impostor{"TPair", &TROComplexType::StaticClass(), &make_instance<TROComplexType>};
+  RegisterComplexTypeClass(impostor);
+  expect_raises<EROException>(
+      read, "Unexpected class found in stream; class \"TPair\" does not descend from \"TPair\".");
+  UnregisterComplexTypeClass(impostor);
+}
+
 TEST(StreamSerializer, ReusesAGivenBinaryAndLetsGoOfItOnNil) {
   TROBinaryMemoryStream given(std::string_view("old contents"));
   TObject* target = &given;

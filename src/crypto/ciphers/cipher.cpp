@@ -132,20 +132,84 @@ void TROCipher::check_initialized() const {
   if (!HasFlag(flag_initialized)) RaiseNotInitialized();
 }
 
+void TROCipher::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count, BlockChaining chaining,
+                              std::uint8_t* feedback) {
+  const std::size_t b = BlockSize();
+  for (std::size_t at = 0; at < count * b; at += b) {
+    if (chaining == BlockChaining::none) {
+      if (out + at != in + at) std::memmove(out + at, in + at, b);
+    } else {
+      xor_bytes(out + at, in + at, feedback, b);
+    }
+    EncryptBlock({out + at, b});
+    if (chaining == BlockChaining::chained_xor)
+      xor_bytes(feedback, feedback, out + at, b);
+    else if (chaining == BlockChaining::cbc)
+      std::memcpy(feedback, out + at, b);
+  }
+}
+
+void TROCipher::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count, BlockChaining chaining,
+                              std::uint8_t* feedback) {
+  const std::size_t b = BlockSize();
+  std::uint8_t* const k = m_work;
+  for (std::size_t at = 0; at < count * b; at += b) {
+    if (chaining != BlockChaining::none) std::memcpy(k, in + at, b);  // the ciphertext, kept for the feedback
+    if (out + at != in + at) std::memmove(out + at, in + at, b);
+    DecryptBlock({out + at, b});
+    if (chaining == BlockChaining::none) continue;
+    xor_bytes(out + at, out + at, feedback, b);
+    if (chaining == BlockChaining::chained_xor)
+      xor_bytes(feedback, feedback, k, b);
+    else
+      std::memcpy(feedback, k, b);
+  }
+}
+
 void TROCipher::code_ecb(const std::uint8_t* in, std::uint8_t* out, std::size_t size, bool encrypt) {
   const std::size_t b = BlockSize();
   // A tail cannot be coded so that it decodes again; refuse before touching any byte.
   if (size % b != 0)
     RaiseCipherError(cipher_error_data_size,
                      format(cipher_texts::ecb_partial_block, {ClassName(), size, b}));
-  for (std::size_t at = 0; at < size; at += b) {
-    if (out + at != in + at) std::memmove(out + at, in + at, b);
-    if (encrypt)
-      EncryptBlock({out + at, b});
-    else
-      DecryptBlock({out + at, b});
-  }
+  if (encrypt)
+    EncryptBlocks(in, out, size / b, BlockChaining::none, nullptr);
+  else
+    DecryptBlocks(in, out, size / b, BlockChaining::none, nullptr);
 }
+
+void TROCipher::decrypt_cfb8(const std::uint8_t* in, std::uint8_t* out, std::size_t size) {
+  // The keystream byte of each position is the first byte of E(last BlockSize() bytes of
+  // feedback and ciphertext before it): every input block is known from the ciphertext, so
+  // runs of them go through EncryptBlocks together.
+  const std::size_t b = BlockSize();
+  constexpr std::size_t run = 8;
+  // `line` holds the feedback followed by the run's ciphertext; `windows` the run's blocks.
+  const std::size_t need = b + run + run * b;
+  alignas(16) std::uint8_t local[512];
+  std::unique_ptr<std::uint8_t[]> heap;
+  std::uint8_t* const line = need <= sizeof local ? local : (heap = std::make_unique<std::uint8_t[]>(need)).get();
+  std::uint8_t* const windows = line + b + run;
+  std::memcpy(line, m_feedback, b);
+  for (std::size_t at = 0; at < size; at += run) {
+    const std::size_t n = std::min(run, size - at);
+    std::memcpy(line + b, in + at, n);
+    for (std::size_t j = 0; j < n; ++j) std::memcpy(windows + j * b, line + j, b);
+    EncryptBlocks(windows, windows, n, BlockChaining::none, nullptr);
+    for (std::size_t j = 0; j < n; ++j) out[at + j] = std::uint8_t(line[b + j] ^ windows[j * b]);
+    std::memmove(line, line + n, b);
+  }
+  std::memcpy(m_feedback, line, b);
+  secure_fill(line, 0, need);
+}
+
+namespace {
+
+TROCipher::BlockChaining block_chaining(TROCipherMode mode) {
+  return mode == cmCBC ? TROCipher::BlockChaining::cbc : TROCipher::BlockChaining::chained_xor;
+}
+
+}  // namespace
 
 void TROCipher::EncryptBuffer(const void* source, void* dest, std::size_t size) {
   check_initialized();
@@ -160,14 +224,7 @@ void TROCipher::EncryptBuffer(const void* source, void* dest, std::size_t size) 
   switch (m_mode) {
     case cmChainedXor:
     case cmCBC:
-      for (std::size_t at = 0; at < whole; at += b) {
-        xor_bytes(out + at, in + at, f, b);
-        EncryptBlock({out + at, b});
-        if (m_mode == cmChainedXor)
-          xor_bytes(f, f, out + at, b);
-        else
-          std::memcpy(f, out + at, b);
-      }
+      EncryptBlocks(in, out, whole / b, block_chaining(m_mode), f);
       if (whole < size) {
         std::memcpy(k, f, b);
         EncryptBlock(work);
@@ -210,16 +267,7 @@ void TROCipher::DecryptBuffer(const void* source, void* dest, std::size_t size) 
   switch (m_mode) {
     case cmChainedXor:
     case cmCBC:
-      for (std::size_t at = 0; at < whole; at += b) {
-        std::memcpy(k, in + at, b);  // the ciphertext, kept for the feedback
-        if (out != in) std::memcpy(out + at, in + at, b);
-        DecryptBlock({out + at, b});
-        xor_bytes(out + at, out + at, f, b);
-        if (m_mode == cmChainedXor)
-          xor_bytes(f, f, k, b);
-        else
-          std::memcpy(f, k, b);
-      }
+      DecryptBlocks(in, out, whole / b, block_chaining(m_mode), f);
       if (whole < size) {
         std::memcpy(k, f, b);
         EncryptBlock(work);
@@ -228,14 +276,15 @@ void TROCipher::DecryptBuffer(const void* source, void* dest, std::size_t size) 
       }
       break;
     case cmCFB8:
+      decrypt_cfb8(in, out, size);
+      break;
     case cmOFB8:
       for (std::size_t i = 0; i < size; ++i) {
         std::memcpy(k, f, b);
         EncryptBlock(work);
-        const std::uint8_t c = in[i];
         std::memmove(f, f + 1, b - 1);
-        f[b - 1] = m_mode == cmCFB8 ? c : k[0];
-        out[i] = std::uint8_t(c ^ k[0]);
+        f[b - 1] = k[0];
+        out[i] = std::uint8_t(in[i] ^ k[0]);
       }
       break;
     case cmECB:

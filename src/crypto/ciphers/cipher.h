@@ -115,6 +115,20 @@ public:
   virtual void EncryptBlock(std::span<std::uint8_t> block) = 0;
   virtual void DecryptBlock(std::span<std::uint8_t> block) = 0;
 
+  // How a run of whole blocks is chained: not at all (cmECB), as cmCBC (the feedback becomes
+  // the last ciphertext) or as cmChainedXor (the ciphertext is added to the feedback).
+  enum class BlockChaining : std::uint8_t { none, cbc, chained_xor };
+  // `count` whole blocks from `in` to `out`, which are the same buffer or do not overlap. With
+  // chaining, `feedback` (BlockSize() bytes) is the feedback before the first block and after
+  // the last one; without, it is not used. The modes hand whole runs of blocks here; the base
+  // codes them one by one through EncryptBlock and DecryptBlock, and an algorithm that can keep
+  // several blocks in flight overrides them (decryption needs only the ciphertext to know each
+  // block's feedback, so every chaining decrypts in parallel).
+  virtual void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count, BlockChaining chaining,
+                             std::uint8_t* feedback);
+  virtual void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count, BlockChaining chaining,
+                             std::uint8_t* feedback);
+
   // Code `size` bytes in the current mode; `source` and `dest` may be the same buffer. Raise
   // the not-initialized error (code 3) before Init, and in cmECB refuse a size that is not a
   // whole number of blocks, since the tail could not be decoded again.
@@ -182,6 +196,7 @@ protected:
 private:
   void check_initialized() const;
   void code_ecb(const std::uint8_t* in, std::uint8_t* out, std::size_t size, bool encrypt);
+  void decrypt_cfb8(const std::uint8_t* in, std::uint8_t* out, std::size_t size);
 
   CipherSizes m_sizes;
   TROCipherMode m_mode = cmChainedXor;

@@ -92,19 +92,143 @@ std::atomic<bool> processor_aes_allowed{true};
 // The AES instructions take the round keys as they are in memory: little-endian column words
 // hold the state bytes in FIPS order. Decryption uses the same inverse-cipher keys as the
 // tables (InvMixColumns applied to the inner ones), which is what AESDEC expects.
-__attribute__((target("aes,sse2"))) void aesni_encrypt(const std::uint32_t* rk, int rounds, std::uint8_t* p) {
-  auto key = [rk](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 4 * r)); };
-  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), key(0));
-  for (int r = 1; r < rounds; ++r) s = _mm_aesenc_si128(s, key(r));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_aesenclast_si128(s, key(rounds)));
+//
+// Each routine is instantiated per round count, so that the rounds unroll and the round keys
+// are loaded into registers once per call rather than once per block.
+using BlockChaining = TROCipher::BlockChaining;
+
+template <int Rounds>
+struct RoundKeys {
+  __m128i k[Rounds + 1];
+  __attribute__((target("aes,sse2"), always_inline)) explicit RoundKeys(const std::uint32_t* words) {
+    for (int r = 0; r <= Rounds; ++r) k[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * r));
+  }
+};
+
+__attribute__((target("aes,sse2"), always_inline)) inline __m128i load_block(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+__attribute__((target("aes,sse2"), always_inline)) inline void store_block(std::uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-__attribute__((target("aes,sse2"))) void aesni_decrypt(const std::uint32_t* dk, int rounds, std::uint8_t* p) {
-  auto key = [dk](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dk + 4 * r)); };
-  __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), key(0));
-  for (int r = 1; r < rounds; ++r) s = _mm_aesdec_si128(s, key(r));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_aesdeclast_si128(s, key(rounds)));
+// Encryption of one block whose first round key has already been added.
+template <int Rounds>
+__attribute__((target("aes,sse2"), always_inline)) inline __m128i encrypt_rounds(const RoundKeys<Rounds>& rk,
+                                                                                __m128i s) {
+#pragma GCC unroll 14
+  for (int r = 1; r < Rounds; ++r) s = _mm_aesenc_si128(s, rk.k[r]);
+  return _mm_aesenclast_si128(s, rk.k[Rounds]);
 }
+
+// Encryption is serial where it is chained: the next block's input needs this block's output.
+// Everything else of the next input (its plain text, the first round key and, for chained xor,
+// the feedback before this block) is summed while this block runs, so that only one addition
+// stands between one block's output and the next block's rounds.
+template <int Rounds>
+__attribute__((target("aes,sse2"))) void aesni_encrypt_chained(const std::uint32_t* words, const std::uint8_t* in,
+                                                              std::uint8_t* out, std::size_t count,
+                                                              BlockChaining chaining, std::uint8_t* feedback) {
+  if (count == 0) return;
+  const RoundKeys<Rounds> rk(words);
+  const bool cbc = chaining == BlockChaining::cbc;
+  __m128i f = load_block(feedback);  // the feedback before the previous block
+  __m128i x = encrypt_rounds(rk, _mm_xor_si128(_mm_xor_si128(load_block(in), rk.k[0]), f));
+  store_block(out, x);
+  for (std::size_t i = 1; i < count; ++i) {
+    const __m128i plain = _mm_xor_si128(load_block(in + 16 * i), rk.k[0]);
+    __m128i ahead = cbc ? plain : _mm_xor_si128(plain, f);
+    // Keeps the compiler from folding the sum back into the wait for `x`.
+    asm("" : "+x"(ahead));
+    if (!cbc) f = _mm_xor_si128(f, x);
+    x = encrypt_rounds(rk, _mm_xor_si128(ahead, x));
+    store_block(out + 16 * i, x);
+  }
+  store_block(feedback, cbc ? x : _mm_xor_si128(f, x));
+}
+
+template <bool Encrypt>
+__attribute__((target("aes,sse2"), always_inline)) inline __m128i aes_round(__m128i s, __m128i k) {
+  return Encrypt ? _mm_aesenc_si128(s, k) : _mm_aesdec_si128(s, k);
+}
+template <bool Encrypt>
+__attribute__((target("aes,sse2"), always_inline)) inline __m128i aes_last(__m128i s, __m128i k) {
+  return Encrypt ? _mm_aesenclast_si128(s, k) : _mm_aesdeclast_si128(s, k);
+}
+
+// Each block's plain text is its decryption plus the feedback before it, which is known from
+// the ciphertext alone: the previous block (cbc) or the sum of all before it (chained xor).
+__attribute__((target("sse2"), always_inline)) inline __m128i unchain(__m128i plain, __m128i cipher, __m128i& f,
+                                                                     BlockChaining chaining) {
+  if (chaining == BlockChaining::none) return plain;
+  plain = _mm_xor_si128(plain, f);
+  f = chaining == BlockChaining::cbc ? cipher : _mm_xor_si128(f, cipher);
+  return plain;
+}
+
+// Blocks that do not depend on each other: eight in flight, then the rest one by one.
+template <int Rounds, bool Encrypt>
+__attribute__((target("aes,sse2"))) void aesni_code_parallel(const std::uint32_t* words, const std::uint8_t* in,
+                                                            std::uint8_t* out, std::size_t count,
+                                                            BlockChaining chaining, std::uint8_t* feedback) {
+  constexpr int lanes = 8;
+  const RoundKeys<Rounds> rk(words);
+  __m128i f = chaining == BlockChaining::none ? _mm_setzero_si128() : load_block(feedback);
+  std::size_t i = 0;
+  for (; i + lanes <= count; i += lanes) {
+    __m128i c[lanes], s[lanes];
+#pragma GCC unroll 8
+    for (int j = 0; j < lanes; ++j) {
+      c[j] = load_block(in + 16 * (i + j));
+      s[j] = _mm_xor_si128(c[j], rk.k[0]);
+    }
+#pragma GCC unroll 14
+    for (int r = 1; r < Rounds; ++r) {
+#pragma GCC unroll 8
+      for (int j = 0; j < lanes; ++j) s[j] = aes_round<Encrypt>(s[j], rk.k[r]);
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < lanes; ++j)
+      store_block(out + 16 * (i + j), unchain(aes_last<Encrypt>(s[j], rk.k[Rounds]), c[j], f, chaining));
+  }
+  for (; i < count; ++i) {
+    const __m128i c = load_block(in + 16 * i);
+    __m128i s = _mm_xor_si128(c, rk.k[0]);
+#pragma GCC unroll 14
+    for (int r = 1; r < Rounds; ++r) s = aes_round<Encrypt>(s, rk.k[r]);
+    store_block(out + 16 * i, unchain(aes_last<Encrypt>(s, rk.k[Rounds]), c, f, chaining));
+  }
+  if (chaining != BlockChaining::none) store_block(feedback, f);
+}
+
+// Instantiates `Routine<rounds>` for the key's round count (10, 12 or 14).
+template <template <int> class Routine, class... Args>
+void with_rounds(int rounds, Args&&... args) {
+  switch (rounds) {
+    case 10: return Routine<10>::run(args...);
+    case 12: return Routine<12>::run(args...);
+    default: return Routine<14>::run(args...);
+  }
+}
+
+template <int Rounds>
+struct EncryptRun {
+  static void run(const std::uint32_t* words, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  BlockChaining chaining, std::uint8_t* feedback) {
+    if (chaining == BlockChaining::none)
+      aesni_code_parallel<Rounds, true>(words, in, out, count, chaining, feedback);
+    else
+      aesni_encrypt_chained<Rounds>(words, in, out, count, chaining, feedback);
+  }
+};
+
+template <int Rounds>
+struct DecryptRun {
+  static void run(const std::uint32_t* words, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  BlockChaining chaining, std::uint8_t* feedback) {
+    aesni_code_parallel<Rounds, false>(words, in, out, count, chaining, feedback);
+  }
+};
 #endif
 
 }  // namespace
@@ -171,62 +295,126 @@ void TROCipher_Rijndael::Init(std::span<const std::uint8_t> key, std::span<const
   FinishInit(iv);
 }
 
+namespace {
+
+// The table rounds on N blocks at once, their steps interleaved so that the lookups of one block
+// fill the wait on those of another. Encryption takes column c's bytes from columns c, c+1, c+2
+// and c+3; decryption from c, c+3, c+2 and c+1 (ShiftRows and its inverse).
+template <bool Encrypt, int N>
+void table_rounds(const std::uint32_t* k, int rounds, std::uint32_t (&s)[N][4]) {
+  const auto& t = Encrypt ? tables.te : tables.td;
+  const auto& last_box = Encrypt ? tables.sbox : tables.inv_sbox;
+  constexpr int d = Encrypt ? 1 : 3;
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j)
+    for (int c = 0; c < 4; ++c) s[j][c] ^= k[c];
+  for (int r = 1; r < rounds; ++r) {
+    k += 4;
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      // Each column's four bytes go to four different columns: taking them off one register
+      // by shifting costs fewer instructions than picking each out of its column.
+      std::uint32_t n[4] = {k[0], k[1], k[2], k[3]};
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) {
+        std::uint32_t w = s[j][c];
+        n[c] ^= t[0][w & 0xFF];
+        w >>= 8;
+        n[(c - d) & 3] ^= t[1][w & 0xFF];
+        w >>= 8;
+        n[(c - 2 * d) & 3] ^= t[2][w & 0xFF];
+        n[(c - 3 * d) & 3] ^= t[3][w >> 8];
+      }
+      for (int c = 0; c < 4; ++c) s[j][c] = n[c];
+    }
+  }
+  k += 4;
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j) {
+    std::uint32_t n[4];
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+      n[c] = (std::uint32_t(last_box[byte0(s[j][c])]) | std::uint32_t(last_box[byte1(s[j][(c + d) & 3])]) << 8 |
+              std::uint32_t(last_box[byte2(s[j][(c + 2) & 3])]) << 16 |
+              std::uint32_t(last_box[byte3(s[j][(c + 3 * d) & 3])]) << 24) ^
+             k[c];
+    for (int c = 0; c < 4; ++c) s[j][c] = n[c];
+  }
+}
+
+// A run of blocks on the tables, two at a time. Decryption adds the chaining on the way out
+// (each block's feedback is known from the ciphertext alone); encryption is never chained here.
+template <bool Encrypt, int N>
+void table_pass(const std::uint32_t* k, int rounds, const std::uint8_t* in, std::uint8_t* out,
+                TROCipher::BlockChaining chaining, std::uint32_t (&f)[4]) {
+  std::uint32_t c[N][4], s[N][4];
+  for (int j = 0; j < N; ++j)
+    for (int w = 0; w < 4; ++w) s[j][w] = c[j][w] = load_le32(in + 16 * j + 4 * w);
+  table_rounds<Encrypt>(k, rounds, s);
+  for (int j = 0; j < N; ++j)
+    for (int w = 0; w < 4; ++w) {
+      if (chaining != TROCipher::BlockChaining::none) {
+        s[j][w] ^= f[w];
+        f[w] = chaining == TROCipher::BlockChaining::cbc ? c[j][w] : f[w] ^ c[j][w];
+      }
+      store_le32(out + 16 * j + 4 * w, s[j][w]);
+    }
+}
+
+template <bool Encrypt>
+void table_run(const std::uint32_t* k, int rounds, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+               TROCipher::BlockChaining chaining, std::uint8_t* feedback) {
+  const bool chained = chaining != TROCipher::BlockChaining::none;
+  std::uint32_t f[4] = {};
+  if (chained)
+    for (int w = 0; w < 4; ++w) f[w] = load_le32(feedback + 4 * w);
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) table_pass<Encrypt, 2>(k, rounds, in + 16 * i, out + 16 * i, chaining, f);
+  if (i < count) table_pass<Encrypt, 1>(k, rounds, in + 16 * i, out + 16 * i, chaining, f);
+  if (chained)
+    for (int w = 0; w < 4; ++w) store_le32(feedback + 4 * w, f[w]);
+  secure_fill(f, 0, sizeof f);
+}
+
+}  // namespace
+
 void TROCipher_Rijndael::EncryptBlock(std::span<std::uint8_t> block) {
   std::uint8_t* const p = block.data();
   const std::uint32_t* rk = ContextAs<std::uint32_t>();
 #ifdef RPC_PROCESSOR_AES
-  if (m_processor_aes) return aesni_encrypt(rk, m_rounds, p);
+  if (m_processor_aes) return with_rounds<EncryptRun>(m_rounds, rk, p, p, 1, BlockChaining::none, nullptr);
 #endif
-  const auto& te = tables.te;
-  std::uint32_t s0 = load_le32(p) ^ rk[0], s1 = load_le32(p + 4) ^ rk[1];
-  std::uint32_t s2 = load_le32(p + 8) ^ rk[2], s3 = load_le32(p + 12) ^ rk[3];
-  for (int r = 1; r < m_rounds; ++r) {
-    rk += 4;
-    const std::uint32_t t0 = te[0][byte0(s0)] ^ te[1][byte1(s1)] ^ te[2][byte2(s2)] ^ te[3][byte3(s3)] ^ rk[0];
-    const std::uint32_t t1 = te[0][byte0(s1)] ^ te[1][byte1(s2)] ^ te[2][byte2(s3)] ^ te[3][byte3(s0)] ^ rk[1];
-    const std::uint32_t t2 = te[0][byte0(s2)] ^ te[1][byte1(s3)] ^ te[2][byte2(s0)] ^ te[3][byte3(s1)] ^ rk[2];
-    const std::uint32_t t3 = te[0][byte0(s3)] ^ te[1][byte1(s0)] ^ te[2][byte2(s1)] ^ te[3][byte3(s2)] ^ rk[3];
-    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-  }
-  rk += 4;
-  const auto& sb = tables.sbox;
-  auto last = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t k) {
-    return (std::uint32_t(sb[byte0(a)]) | std::uint32_t(sb[byte1(b)]) << 8 | std::uint32_t(sb[byte2(c)]) << 16 |
-            std::uint32_t(sb[byte3(d)]) << 24) ^ k;
-  };
-  store_le32(p, last(s0, s1, s2, s3, rk[0]));
-  store_le32(p + 4, last(s1, s2, s3, s0, rk[1]));
-  store_le32(p + 8, last(s2, s3, s0, s1, rk[2]));
-  store_le32(p + 12, last(s3, s0, s1, s2, rk[3]));
+  std::uint32_t unused[4];
+  table_pass<true, 1>(rk, m_rounds, p, p, BlockChaining::none, unused);
 }
 
 void TROCipher_Rijndael::DecryptBlock(std::span<std::uint8_t> block) {
   std::uint8_t* const p = block.data();
   const std::uint32_t* dk = ContextAs<std::uint32_t>() + max_round_key_words;
 #ifdef RPC_PROCESSOR_AES
-  if (m_processor_aes) return aesni_decrypt(dk, m_rounds, p);
+  if (m_processor_aes) return with_rounds<DecryptRun>(m_rounds, dk, p, p, 1, BlockChaining::none, nullptr);
 #endif
-  const auto& td = tables.td;
-  std::uint32_t s0 = load_le32(p) ^ dk[0], s1 = load_le32(p + 4) ^ dk[1];
-  std::uint32_t s2 = load_le32(p + 8) ^ dk[2], s3 = load_le32(p + 12) ^ dk[3];
-  for (int r = 1; r < m_rounds; ++r) {
-    dk += 4;
-    const std::uint32_t t0 = td[0][byte0(s0)] ^ td[1][byte1(s3)] ^ td[2][byte2(s2)] ^ td[3][byte3(s1)] ^ dk[0];
-    const std::uint32_t t1 = td[0][byte0(s1)] ^ td[1][byte1(s0)] ^ td[2][byte2(s3)] ^ td[3][byte3(s2)] ^ dk[1];
-    const std::uint32_t t2 = td[0][byte0(s2)] ^ td[1][byte1(s1)] ^ td[2][byte2(s0)] ^ td[3][byte3(s3)] ^ dk[2];
-    const std::uint32_t t3 = td[0][byte0(s3)] ^ td[1][byte1(s2)] ^ td[2][byte2(s1)] ^ td[3][byte3(s0)] ^ dk[3];
-    s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-  }
-  dk += 4;
-  const auto& ib = tables.inv_sbox;
-  auto last = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t k) {
-    return (std::uint32_t(ib[byte0(a)]) | std::uint32_t(ib[byte1(b)]) << 8 | std::uint32_t(ib[byte2(c)]) << 16 |
-            std::uint32_t(ib[byte3(d)]) << 24) ^ k;
-  };
-  store_le32(p, last(s0, s3, s2, s1, dk[0]));
-  store_le32(p + 4, last(s1, s0, s3, s2, dk[1]));
-  store_le32(p + 8, last(s2, s1, s0, s3, dk[2]));
-  store_le32(p + 12, last(s3, s2, s1, s0, dk[3]));
+  std::uint32_t unused[4];
+  table_pass<false, 1>(dk, m_rounds, p, p, BlockChaining::none, unused);
+}
+
+void TROCipher_Rijndael::EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                                       BlockChaining chaining, std::uint8_t* feedback) {
+#ifdef RPC_PROCESSOR_AES
+  if (m_processor_aes)
+    return with_rounds<EncryptRun>(m_rounds, ContextAs<std::uint32_t>(), in, out, count, chaining, feedback);
+#endif
+  if (chaining != BlockChaining::none) return TROCipher::EncryptBlocks(in, out, count, chaining, feedback);
+  table_run<true>(ContextAs<std::uint32_t>(), m_rounds, in, out, count, chaining, feedback);
+}
+
+void TROCipher_Rijndael::DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                                       BlockChaining chaining, std::uint8_t* feedback) {
+  const std::uint32_t* dk = ContextAs<std::uint32_t>() + max_round_key_words;
+#ifdef RPC_PROCESSOR_AES
+  if (m_processor_aes) return with_rounds<DecryptRun>(m_rounds, dk, in, out, count, chaining, feedback);
+#endif
+  table_run<false>(dk, m_rounds, in, out, count, chaining, feedback);
 }
 
 }  // namespace rpc

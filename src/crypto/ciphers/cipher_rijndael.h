@@ -17,6 +17,11 @@ public:
   void Init(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv) override;
   void EncryptBlock(std::span<std::uint8_t> block) override;
   void DecryptBlock(std::span<std::uint8_t> block) override;
+  // On the AES instructions: eight independent blocks in flight where the chaining allows it.
+  void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count, BlockChaining chaining,
+                     std::uint8_t* feedback) override;
+  void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count, BlockChaining chaining,
+                     std::uint8_t* feedback) override;
 
   int Rounds() const { return m_rounds; }
 

@@ -28,6 +28,14 @@ public:
 
   template <class Transform>
   void feed(const std::uint8_t* data, std::size_t size, Transform&& transform) {
+    feed_runs(data, size, [&transform](const std::uint8_t* blocks, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) transform(blocks + i * N);
+    });
+  }
+
+  // As feed, with every run of whole blocks handed over at once: transform(blocks, count).
+  template <class RunTransform>
+  void feed_runs(const std::uint8_t* data, std::size_t size, RunTransform&& transform) {
     m_count += size;
     if (m_used > 0) {
       const std::size_t take = size < N - m_used ? size : N - m_used;
@@ -36,10 +44,14 @@ public:
       data += take;
       size -= take;
       if (m_used < N) return;
-      transform(static_cast<const std::uint8_t*>(m_block));
+      transform(static_cast<const std::uint8_t*>(m_block), std::size_t{1});
       m_used = 0;
     }
-    for (; size >= N; data += N, size -= N) transform(data);
+    if (size >= N) {
+      transform(data, size / N);
+      data += size / N * N;
+      size %= N;
+    }
     if (size > 0) {
       std::memcpy(m_block, data, size);
       m_used = size;

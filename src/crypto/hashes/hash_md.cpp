@@ -27,8 +27,12 @@ void TROHash_MD4::Init() {
 
 void TROHash_MD4::Update(const void* data, std::int64_t size) {
   if (size <= 0) return;
-  m_feeder.feed(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size),
-                [this](const std::uint8_t* block) { Transform(block); });
+  m_feeder.feed_runs(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size),
+                     [this](const std::uint8_t* blocks, std::size_t count) { TransformBlocks(blocks, count); });
+}
+
+void TROHash_MD4::TransformBlocks(const std::uint8_t* blocks, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) Transform(blocks + 64 * i);
 }
 
 void TROHash_MD4::pad_message(std::uint8_t pad, bool big_endian_count) {

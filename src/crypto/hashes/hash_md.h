@@ -21,6 +21,9 @@ public:
   std::size_t DigestSize() const override { return digest_size; }
   // Compresses one 64-byte block into the chaining words.
   virtual void Transform(const std::uint8_t* block);
+  // Compresses `count` consecutive blocks; Update hands every run of whole blocks here. The base
+  // calls Transform for each.
+  virtual void TransformBlocks(const std::uint8_t* blocks, std::size_t count);
 
 protected:
   // Sets the chaining words (stored little-endian in the digest bytes) and empties the buffer.

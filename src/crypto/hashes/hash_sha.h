@@ -13,12 +13,21 @@ public:
   void Init() override;
   void Finish() override;
   void Transform(const std::uint8_t* block) override;
+  void TransformBlocks(const std::uint8_t* blocks, std::size_t count) override;
+
+  // Where the processor has the SHA instructions, Init chooses them for the compression (same
+  // digests). Switching them off, for every hash initialised afterwards, leaves the portable
+  // rounds: for comparisons and tests of both.
+  static bool ProcessorShaAvailable();
+  static void SetProcessorShaAllowed(bool allowed);
+  bool UsesProcessorSha() const { return m_processor_sha; }
 
 protected:
   void start_sha(bool rotate);
 
 private:
   bool m_rotate = false;
+  bool m_processor_sha = false;
 };
 
 class TROHash_SHA1 : public TROHash_SHA {

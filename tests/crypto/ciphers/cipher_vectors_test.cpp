@@ -2,6 +2,7 @@
 // source), and the library's own departures shown against the published algorithms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,29 @@ TEST(CipherVectors, RijndaelTablesAgreeWithProcessorAes) {
   }
 }
 
+// Keys the cipher as the case says, encrypts In in its mode and decrypts Out again in place.
+void check_mode_case(TROCipher& cipher, const VectorCase& v) {
+  TROCipherMode mode{};
+  ASSERT_TRUE(CipherModeFromName(v.text("Mode"), mode));
+  cipher.SetMode(mode);
+  cipher.Init(v.bytes("Key"), v.has("IV") ? v.bytes("IV") : std::vector<std::uint8_t>{});
+  const std::vector<std::uint8_t> in = v.bytes("In");
+  std::vector<std::uint8_t> out(in.size());
+  cipher.EncryptBuffer(in.data(), out.data(), in.size());
+  const bool mac = v.text("Mode").ends_with("MAC");
+  // A MAC mode writes nothing: the output buffer keeps what it held.
+  EXPECT_EQ(to_hex(out), mac ? std::string(2 * in.size(), '0') : v.text("Out"));
+  if (v.has("Feedback")) {
+    EXPECT_EQ(to_hex(cipher.Feedback()), v.text("Feedback"));
+  }
+  cipher.ResetFeedback();
+  std::vector<std::uint8_t> back = v.bytes("Out");
+  cipher.DecryptBuffer(back.data(), back.data(), back.size());
+  if (!mac) {
+    EXPECT_EQ(to_hex(back), v.text("In"));
+  }
+}
+
 // Every mode over Rijndael, Blowfish and the 24-byte DES lanes, with and without a given vector,
 // for empty data, one byte, one block and blocks with a tail.
 TEST(CipherVectors, ChainingModes) {
@@ -161,26 +185,52 @@ TEST(CipherVectors, ChainingModes) {
       read_vector_file("ciphers/modes.vec", {{"Cipher", "Mode", "Key", "In", "Out", "Feedback"}, {"IV"}});
   for (const VectorCase& v : cases) {
     SCOPED_TRACE(v.location());
-    auto cipher = library_cipher(v);
-    TROCipherMode mode{};
-    ASSERT_TRUE(CipherModeFromName(v.text("Mode"), mode));
-    cipher->SetMode(mode);
-    cipher->Init(v.bytes("Key"), v.has("IV") ? v.bytes("IV") : std::vector<std::uint8_t>{});
-    const std::vector<std::uint8_t> in = v.bytes("In");
-    std::vector<std::uint8_t> out(in.size());
-    cipher->EncryptBuffer(in.data(), out.data(), in.size());
-    const bool mac = v.text("Mode").ends_with("MAC");
-    // A MAC mode writes nothing: the output buffer keeps what it held.
-    EXPECT_EQ(to_hex(out), mac ? std::string(2 * in.size(), '0') : v.text("Out"));
-    EXPECT_EQ(to_hex(cipher->Feedback()), v.text("Feedback"));
+    check_mode_case(*library_cipher(v), v);
+  }
+}
 
-    cipher->ResetFeedback();
-    std::vector<std::uint8_t> back = v.bytes("Out");
-    cipher->DecryptBuffer(back.data(), back.data(), back.size());
-    if (!mac) {
-      EXPECT_EQ(to_hex(back), v.text("In"));
+// Runs of many blocks go through the multi-block entry, which the AES instructions take eight
+// blocks at a time: against OpenSSL where the modes are standard, then every mode on both paths
+// alike, in one call, in pieces and in place.
+TEST(CipherVectors, LongRunsAgreeWithReferencesOnBothRijndaelPaths) {
+  struct Restore {
+    ~Restore() { TROCipher_Rijndael::SetProcessorAesAllowed(true); }
+  } restore;
+  const auto cases = read_vector_file("ciphers/aes256_long_modes.vec", {{"Mode", "Key", "In", "Out"}, {"IV", "Feedback"}});
+  std::vector<std::string> results[2];
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "processor AES where available" : "portable tables");
+    TROCipher_Rijndael::SetProcessorAesAllowed(allowed);
+    for (const VectorCase& v : cases) {
+      SCOPED_TRACE(v.location());
+      check_mode_case(*make_ref<StandardRijndael>(), v);
+    }
+
+    // Every mode over 1000 bytes (62 blocks and a tail) with the library's own key schedule.
+    std::vector<std::uint8_t> plain(1000);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = std::uint8_t(i * 151 + 7);
+    for (int m = cmChainedXor; m <= cmCFB8MAC; ++m) {
+      SCOPED_TRACE(CipherModeName(TROCipherMode(m)));
+      const std::size_t size = m == cmECB ? 992 : plain.size();
+      auto cipher = make_ref<TROCipher_Rijndael>();
+      cipher->SetMode(TROCipherMode(m));
+      cipher->Init(test::from_hex("0F1E2D3C4B5A69788796A5B4C3D2E1F00112233445566778899AABBCCDDEEFF"), {});
+      ASSERT_EQ(cipher->UsesProcessorAes(), allowed && TROCipher_Rijndael::ProcessorAesAvailable());
+      std::vector<std::uint8_t> coded(size);
+      cipher->EncryptBuffer(plain.data(), coded.data(), size);
+      results[allowed].push_back(to_hex(coded) + "/" + to_hex(cipher->Feedback()));
+      // Decrypted in place, in two calls that meet on a block boundary, not a multiple of eight.
+      cipher->ResetFeedback();
+      std::vector<std::uint8_t> back = coded;
+      cipher->DecryptBuffer(back.data(), back.data(), 16 * 11);
+      cipher->DecryptBuffer(back.data() + 16 * 11, back.data() + 16 * 11, size - 16 * 11);
+      results[allowed].push_back(to_hex(cipher->Feedback()));
+      if (m != cmChainedXorMAC && m != cmCBCMAC && m != cmCFB8MAC) {
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), plain.begin()));
+      }
     }
   }
+  EXPECT_EQ(results[0], results[1]);
 }
 
 TEST(CipherVectors, PassPhraseKeysAreRepeatable) {

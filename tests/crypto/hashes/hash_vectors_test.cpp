@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crypto/hashes/hash_haval.h"
+#include "crypto/hashes/hash_sha.h"
 #include "crypto/hashes/hash_tiger.h"
 #include "hash_test_support.h"
 #include "support/vector_file.h"
@@ -42,10 +43,8 @@ std::string digest_of_pieces(TROHash& hash, const std::string& message, std::siz
   return hex(hash.Digest());
 }
 
-class HashVectors : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(HashVectors, AgreeWithReference) {
-  for (const test::VectorCase& v : test::read_vector_file(std::string("hashes/") + GetParam(), hash_keys)) {
+void check_vector_file(const std::string& file) {
+  for (const test::VectorCase& v : test::read_vector_file("hashes/" + file, hash_keys)) {
     SCOPED_TRACE(v.location());
     const RefPtr<TROHash> hash = make_hash(v);
     const auto input = v.bytes("Input");
@@ -82,6 +81,27 @@ TEST_P(HashVectors, AgreeWithReference) {
       hash->ProcessStream(&stream, &stream, -1, actCalculate);
       EXPECT_EQ(hex(hash->Digest()), expected) << "as a stream";
     }
+  }
+}
+
+class HashVectors : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HashVectors, AgreeWithReference) { check_vector_file(GetParam()); }
+
+// SHA-0 and SHA-1 run on the processor's SHA instructions where there are any; the portable
+// rounds must give the same digests, and are checked on every machine.
+TEST(HashVectorsSha, BothPathsAgreeWithReference) {
+  struct Restore {
+    ~Restore() { TROHash_SHA::SetProcessorShaAllowed(true); }
+  } restore;
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "processor SHA where available" : "portable rounds");
+    TROHash_SHA::SetProcessorShaAllowed(allowed);
+    auto probe = make_ref<TROHash_SHA1>();
+    probe->Init();
+    EXPECT_EQ(probe->UsesProcessorSha(), allowed && TROHash_SHA::ProcessorShaAvailable());
+    check_vector_file("sha0.vec");
+    check_vector_file("sha1.vec");
   }
 }
 
