@@ -34,9 +34,10 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "VantRPC remote-procedure-call framework (static libraries and headers)
 Binary messages, a serializer driven by run-time type descriptions, transport channels
 with fail-over and probing, an HTTP channel and an encryption envelope with its cipher,
-hash and text-format libraries. Use it from CMake with find_package(VantRPC) and the
-target VantRPC::framework, or through pkg-config (vantrpc).")
+hash and text-format libraries, and a service host for the server side. Use it from CMake
+with find_package(VantRPC) and the targets VantRPC::framework and VantRPC::server, or
+through pkg-config (vantrpc, vantrpc-server).")
 # Static archives: whoever links them needs the development files of what they link.
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libcurl4-openssl-dev, zlib1g-dev, libssl-dev")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libcurl4-openssl-dev, zlib1g-dev, libssl-dev, libcpp-httplib-dev")
 
 include(CPack)

@@ -211,6 +211,34 @@ void format_seeds() {
   seed("string_format_fuzzer", "key", std::string(default_envelope_key));
 }
 
+void service_host_seeds() {
+  const std::string target = "service_host_fuzzer";
+  seed(target, "probe", "PROBE");
+  seed(target, "rodl", "RODL");
+  for (const bool compressed : {false, true}) {
+    TROBinMessage message;
+    message.SetUseCompression(compressed);
+    message.Initialize(nullptr, "DovranexCommandService", "ExecuteCommand");
+    message.Write("Command", std::string("faderstart 1"));
+    message.Finalize();
+    TMemoryStream out;
+    message.WriteToStream(out);
+    seed(target, compressed ? "command-compressed" : "command", out.ToString());
+    TMemoryStream sealed;
+    WriteEnvelope(out, sealed, tetRijndael, compressed, TROCryptoKey());
+    seed(target, compressed ? "command-sealed-compressed" : "command-sealed", sealed.ToString());
+  }
+  TROBinMessage message;
+  message.Initialize(nullptr, "Fixtures", "Take");
+  const std::unique_ptr<TEverything> nested = everything(2);
+  TObject* object = nested.get();
+  message.Write("Everything", &TEverything::StaticClass().TypeInfo(), &object, 0);
+  message.Finalize();
+  TMemoryStream out;
+  message.WriteToStream(out);
+  seed(target, "structure", out.ToString());
+}
+
 void command_line_seeds() {
   const char* lines[] = {
       "DovranexCommand.exe faderstart 1",
@@ -264,5 +292,6 @@ int main(int argc, char** argv) {
   format_seeds();
   command_line_seeds();
   http_reply_seeds();
+  service_host_seeds();
   return 0;
 }

@@ -20,7 +20,7 @@ options = arguments.parse_args()
 PROGRAMS = ("DovranexCommand", "dovranex-server", "dovranex-crypt")
 FRAMEWORK_LIBRARIES = ("runtime", "core", "serialization", "compression", "messages", "crypto_formats",
                        "crypto_hashes", "crypto_ciphers", "crypto_envelope", "http", "transport",
-                       "dovranex_intf", "client")
+                       "dovranex_intf", "client", "server")
 # The shared libraries the programs may link, and the Debian package that brings each.
 RUNTIME_PACKAGES = {"libcurl.so.4": "libcurl4", "libz.so.1": "zlib1g", "libssl.so.3": "libssl3",
                     "libcrypto.so.3": "libssl3"}
@@ -76,16 +76,19 @@ def check_development_package(deb):
     expected = [f"{libdir}/libvantrpc_{name}.a" for name in FRAMEWORK_LIBRARIES] + [
         "/usr/include/vantrpc/client/dovranex_intf.h",
         "/usr/include/vantrpc/transport/http_channel.h",
+        "/usr/include/vantrpc/server/service_http_server.h",
+        "/usr/share/vantrpc/model/dovranex_intf.cpp",
         f"{libdir}/cmake/VantRPC/VantRPCConfig.cmake",
         f"{libdir}/cmake/VantRPC/VantRPCConfigVersion.cmake",
         f"{libdir}/cmake/VantRPC/VantRPCTargets.cmake",
         f"{libdir}/pkgconfig/vantrpc.pc",
+        f"{libdir}/pkgconfig/vantrpc-server.pc",
     ]
     missing = [f for f in expected if f not in files]
     check(not missing, f"{deb.name} lacks {missing}")
     check(not any(f.startswith("/usr/bin") for f in files), f"{deb.name} holds programs")
     declared = depends(deb)
-    for package in ("libcurl4-openssl-dev", "zlib1g-dev", "libssl-dev"):
+    for package in ("libcurl4-openssl-dev", "zlib1g-dev", "libssl-dev", "libcpp-httplib-dev"):
         check(package in declared, f"{deb.name} does not depend on {package}: {declared}")
     return libdir
 

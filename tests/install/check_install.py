@@ -5,22 +5,26 @@
             only the framework's headers are there
   consumer  a program of another project finds the package (CMake, then pkg-config), builds,
             and calls the installed emulator; the installed programs answer as documented
+  examples  the projects of examples/ build against the package; the command client calls the
+            installed emulator, the clip archive's client its own server, sealed both ways
 """
 import argparse
 import concurrent.futures
 import os
 import pathlib
 import shlex
+import socket
 import tempfile
 
-from install_support import Emulator, check, main, run
+from install_support import Emulator, Server, check, main, run
 
 FRAMEWORK_LAYERS = {"runtime", "core", "serialization", "compression", "messages", "crypto", "transport",
-                    "client"}
+                    "client", "server"}
+MODEL_FILES = ("dovranex_intf.h", "dovranex_intf.cpp", "command_service.h", "command_service.cpp")
 PROGRAMS = ("DovranexCommand", "dovranex-server", "dovranex-crypt")
 
 arguments = argparse.ArgumentParser()
-arguments.add_argument("mode", choices=("headers", "consumer"))
+arguments.add_argument("mode", choices=("headers", "consumer", "examples"))
 arguments.add_argument("--build", required=True)
 arguments.add_argument("--source", required=True)
 arguments.add_argument("--cmake", required=True)
@@ -44,8 +48,12 @@ def check_headers(prefix):
     check(headers, f"no headers under {include}")
     strays = [str(h) for h in headers if h.suffix != ".h" or h.parts[0] not in FRAMEWORK_LAYERS]
     check(not strays, f"installed beside the framework's headers: {strays}")
-    for needed in ("client/dovranex_intf.h", "transport/http_channel.h", "messages/bin_message.h"):
+    for needed in ("client/dovranex_intf.h", "transport/http_channel.h", "messages/bin_message.h",
+                   "server/service_http_server.h"):
         check(pathlib.Path(needed) in headers, f"{needed} is not installed")
+    check(pathlib.Path("server/emulator.h") not in headers, "dovranex-server's own headers are installed")
+    model = prefix / "share/vantrpc/model"
+    check(sorted(p.name for p in model.iterdir()) == sorted(MODEL_FILES), f"{model} holds {list(model.iterdir())}")
 
     def compile_alone(header):
         # Included the way users write it, from the installed folder only: a header that leans
@@ -84,15 +92,19 @@ def check_programs(bin_dir, emulator):
     check(digest == "900150983cd24fb0d6963f7d28e17f72\n", f"MD5 of abc: {digest!r}")
 
 
-def check_consumer(prefix, work):
-    source = pathlib.Path(options.source) / "tests/install/consumer"
-    build = work / "consumer"
+def build_project(source, prefix, build):
+    """Configures and builds the CMake project in `source` against the package in `prefix`."""
     # Only the temporary prefix may supply the package: no other installation is looked at.
     run([options.cmake, "-S", source, "-B", build, f"-DCMAKE_PREFIX_PATH={prefix}",
          f"-DCMAKE_CXX_COMPILER={options.cxx}", f"-DCMAKE_CXX_FLAGS={options.cxx_flags}",
          "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF", "-DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF"])
     run([options.cmake, "--build", build, "-j2"])
-    consumer = build / "consumer"
+    return build
+
+
+def check_consumer(prefix, work):
+    source = pathlib.Path(options.source) / "tests/install/consumer"
+    consumer = build_project(source, prefix, work / "consumer") / "consumer"
 
     # The same program through pkg-config, with the flags the installed vantrpc.pc gives.
     env = dict(os.environ, PKG_CONFIG_PATH=str(prefix / options.libdir / "pkgconfig"))
@@ -115,12 +127,57 @@ def check_consumer(prefix, work):
         check_programs(bin_dir, emulator)
 
 
+def unused_url():
+    """A URL of 127.0.0.1 where nothing listens."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return f"http://127.0.0.1:{probe.getsockname()[1]}/BIN"
+
+
+def check_examples(prefix, work):
+    examples = pathlib.Path(options.source) / "examples"
+    command_client = build_project(examples / "command_client", prefix, work / "command_client") / "command_client"
+    clips = build_project(examples / "clip_archive", prefix, work / "clip_archive")
+
+    with Emulator(prefix / "bin/dovranex-server") as emulator:
+        out = run([command_client, emulator.url, "faderstart 4"]).stdout
+        check(out == "True\n", f"command_client printed {out!r}")
+        check(emulator.read_line() == "faderstart 4", "the emulator did not receive command_client's command")
+
+    key = "00112233445566778899AABBCCDDEEFF"
+    described = "Evening news on channel 2: 750 frames, markers at 0, 250, 700\n"
+    with Server([clips / "clip_server", key]) as server:
+        for urls in ([server.url], [unused_url(), server.url]):
+            out = run([clips / "clip_client", key, "Evening news", *urls]).stdout
+            check(out == described, f"clip_client {urls}: {out!r}")
+        out = run([clips / "clip_client", key, "", server.url], expect=1).stdout
+        check(out == "Error: EROUnregisteredServeException: An exception was raised on the server: "
+                     "A clip needs a title\n", f"a clip without title: {out!r}")
+        out = run([clips / "clip_client", "FFEEDDCCBBAA99887766554433221100", "Evening news", server.url],
+                  expect=1).stdout
+        check(out.startswith("Error: ") and out.count("\n") == 1, f"the wrong key: {out!r}")
+
+    # The same server through pkg-config, with the flags the installed vantrpc-server.pc gives.
+    env = dict(os.environ, PKG_CONFIG_PATH=str(prefix / options.libdir / "pkgconfig"))
+    pc = run(["pkg-config", "--cflags", "--libs", "vantrpc-server"], env=env).stdout.split()
+    pc_server = work / "clip-server-pc"
+    source = examples / "clip_archive"
+    run([options.cxx, "-std=c++20", *cxx_flags, source / "server.cpp", source / "clip_archive_intf.cpp",
+         "-o", pc_server, *pc])
+    with Server([pc_server, key]) as server:
+        out = run([clips / "clip_client", key, "Evening news", server.url]).stdout
+        check(out == described, f"clip_client against the pkg-config build: {out!r}")
+    print("examples built and answered")
+
+
 def test():
     with tempfile.TemporaryDirectory(prefix="vantrpc-install-") as temp:
         work = pathlib.Path(temp)
         prefix = install(work / "prefix")
         if options.mode == "headers":
             check_headers(prefix)
+        elif options.mode == "examples":
+            check_examples(prefix, work)
         else:
             check_consumer(prefix, work)
 

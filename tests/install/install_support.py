@@ -1,5 +1,6 @@
 """What the installation tests share: running commands, and the emulator on a free port."""
 import os
+import pathlib
 import select
 import subprocess
 import sys
@@ -30,23 +31,24 @@ def run(command, timeout=300, cwd=None, env=None, expect=0, stdin_text=None):
     return result
 
 
-class Emulator:
-    """dovranex-server on a free port of 127.0.0.1, stopped (SIGTERM) and reaped on leaving."""
+class Server:
+    """A server program that prints "listening on URL" first, stopped (SIGTERM) and reaped on
+    leaving; it must stop with exit code 0."""
 
-    def __init__(self, program, *options):
-        self.process = subprocess.Popen([program, "--host", "127.0.0.1", "--port", "0", *options],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    def __init__(self, command):
+        self.name = pathlib.Path(command[0]).name
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         first = self.read_line()
-        check(first.startswith("listening on http://127.0.0.1:"), f"emulator's first line: {first!r}")
+        check(first.startswith("listening on http://127.0.0.1:"), f"{self.name}'s first line: {first!r}")
         self.url = first[len("listening on "):]
 
     def read_line(self, timeout=20):
         ready, _, _ = select.select([self.process.stdout], [], [], timeout)
         if not ready:
-            raise Failure("the emulator printed no line in time")
+            raise Failure(f"{self.name} printed no line in time")
         line = self.process.stdout.readline()
         if not line:
-            raise Failure(f"the emulator ended: {self.process.wait()} {self.process.stderr.read()}")
+            raise Failure(f"{self.name} ended: {self.process.wait()} {self.process.stderr.read()}")
         return line.rstrip("\n")
 
     def __enter__(self):
@@ -59,12 +61,19 @@ class Emulator:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-            raise Failure("the emulator did not stop on SIGTERM")
+            raise Failure(f"{self.name} did not stop on SIGTERM")
         self.process.stdout.close()
         self.process.stderr.close()
         if exc[0] is None:
-            check(code == 0, f"the emulator stopped with exit code {code}")
+            check(code == 0, f"{self.name} stopped with exit code {code}")
         return False
+
+
+class Emulator(Server):
+    """dovranex-server on a free port of 127.0.0.1."""
+
+    def __init__(self, program, *options):
+        super().__init__([program, "--host", "127.0.0.1", "--port", "0", *options])
 
 
 def main(test):
