@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,30 @@ void run(asio::io_context& io) {
 
 bool is_timeout(const error_code& ec) { return ec == beast::error::timeout; }
 
+// "localhost" and the names under it are this machine's loopback, without asking the resolver,
+// as libcurl takes them: a system without a hosts file still reaches its own servers so.
+bool is_loopback_name(std::string_view host) {
+  constexpr std::string_view name = "localhost";
+  if (host.size() < name.size()) return false;
+  const std::string_view tail = host.substr(host.size() - name.size());
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if ((tail[i] | 0x20) != name[i]) return false;
+  return host.size() == name.size() || host[host.size() - name.size() - 1] == '.';
+}
+
+std::vector<tcp::endpoint> endpoints_of(asio::io_context& io, const Exchange& exchange) {
+  if (is_loopback_name(exchange.host))
+    return {{asio::ip::address_v4::loopback(), exchange.port}, {asio::ip::address_v6::loopback(), exchange.port}};
+  tcp::resolver resolver(io);
+  error_code ec;
+  const tcp::resolver::results_type found =
+      resolver.resolve(exchange.host, std::to_string(exchange.port), tcp::resolver::numeric_service, ec);
+  std::vector<tcp::endpoint> endpoints;
+  if (!ec)
+    for (const auto& entry : found) endpoints.push_back(entry.endpoint());
+  return endpoints;
+}
+
 }  // namespace
 
 struct PlainEngine::State {
@@ -58,12 +83,10 @@ struct PlainEngine::State {
 
 std::uint32_t PlainEngine::State::open(const Exchange& exchange,
                                        std::unique_ptr<beast::tcp_stream>& stream) {
-  tcp::resolver resolver(io);
-  error_code ec;
-  const tcp::resolver::results_type addresses = resolver.resolve(
-      exchange.host, std::to_string(exchange.port), tcp::resolver::numeric_service, ec);
-  if (ec || addresses.empty()) return InternetError::name_not_resolved;
+  const std::vector<tcp::endpoint> addresses = endpoints_of(io, exchange);
+  if (addresses.empty()) return InternetError::name_not_resolved;
 
+  error_code ec;
   stream = std::make_unique<beast::tcp_stream>(io);
   set_deadline(*stream, exchange.settings.connect_timeout);
   stream->async_connect(addresses, [&](const error_code& result, const tcp::endpoint&) { ec = result; });
