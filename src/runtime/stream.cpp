@@ -93,14 +93,6 @@ void TMemoryStream::reserve(std::size_t capacity) {
   m_capacity = grown;
 }
 
-std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-  if (m_position >= m_size) return 0;
-  const std::size_t n = std::min(count, m_size - m_position);
-  std::memcpy(buffer, m_data.get() + m_position, n);
-  m_position += n;
-  return n;
-}
-
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
   const std::size_t end = m_position + count;

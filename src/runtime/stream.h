@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,7 +45,15 @@ public:
   explicit TMemoryStream(std::span<const std::uint8_t> bytes);
   explicit TMemoryStream(std::string_view bytes);
 
-  std::size_t Read(void* buffer, std::size_t count) override;
+  // Defined here so that a reader which knows it has a memory stream can call it directly: a
+  // serializer takes a few bytes at a time, and the virtual call costs more than the copy.
+  std::size_t Read(void* buffer, std::size_t count) override {
+    if (m_position >= m_size) return 0;
+    const std::size_t n = count < m_size - m_position ? count : m_size - m_position;
+    std::memcpy(buffer, m_data.get() + m_position, n);
+    m_position += n;
+    return n;
+  }
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override { return static_cast<std::int64_t>(m_size); }

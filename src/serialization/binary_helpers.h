@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "runtime/stream.h"
 #include "runtime/variant.h"
@@ -40,11 +41,34 @@ void StreamWriteString(TStream& stream, std::string_view text);
 std::string StreamReadString(TStream& stream, std::int32_t MaxLength);
 
 // Fixed-width little-endian reads that raise "Unexpected end of stream." when the stream ends.
-std::uint64_t read_le(TStream& stream, int width);
-std::uint8_t read_u8(TStream& stream);
-std::int32_t read_i32(TStream& stream);
-std::int64_t read_i64(TStream& stream);
-void read_exact(TStream& stream, void* buffer, std::size_t count);
+// Inline, and straight from a plain memory stream's buffer: a structure's fields are a few bytes
+// each, and a call through the stream for every one of them was most of their cost.
+[[noreturn]] void raise_end_of_stream();
+
+inline void read_exact(TStream& stream, void* buffer, std::size_t count) {
+  if (count == 0) return;
+  const std::size_t n = typeid(stream) == typeid(TMemoryStream)
+                            ? static_cast<TMemoryStream&>(stream).TMemoryStream::Read(buffer, count)
+                            : stream.Read(buffer, count);
+  if (n != count) raise_end_of_stream();
+}
+
+inline std::uint8_t read_u8(TStream& stream) {
+  std::uint8_t b;
+  read_exact(stream, &b, 1);
+  return b;
+}
+
+inline std::uint64_t read_le(TStream& stream, int width) {
+  std::uint8_t b[8];
+  read_exact(stream, b, static_cast<std::size_t>(width));
+  std::uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | b[i];
+  return v;
+}
+
+inline std::int32_t read_i32(TStream& stream) { return static_cast<std::int32_t>(read_le(stream, 4)); }
+inline std::int64_t read_i64(TStream& stream) { return static_cast<std::int64_t>(read_le(stream, 8)); }
 void write_le(TStream& stream, std::uint64_t value, int width);
 void write_u8(TStream& stream, std::uint8_t value);
 void write_i32(TStream& stream, std::int32_t value);
