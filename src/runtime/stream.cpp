@@ -93,6 +93,14 @@ void TMemoryStream::reserve(std::size_t capacity) {
   m_capacity = grown;
 }
 
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+  if (m_position >= m_size) return 0;
+  const std::size_t n = std::min(count, m_size - m_position);
+  std::memcpy(buffer, m_data.get() + m_position, n);
+  m_position += n;
+  return n;
+}
+
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return 0;
   const std::size_t end = m_position + count;
@@ -105,15 +113,6 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   std::memcpy(m_data.get() + m_position, buffer, count);
   m_position = end;
   return count;
-}
-
-std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  std::int64_t base = 0;
-  if (origin == TSeekOrigin::soCurrent) base = static_cast<std::int64_t>(m_position);
-  if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(m_size);
-  const std::int64_t target = base + offset;
-  m_position = target < 0 ? 0 : static_cast<std::size_t>(target);
-  return static_cast<std::int64_t>(m_position);
 }
 
 void TMemoryStream::SetSize(std::int64_t size) {

@@ -124,8 +124,8 @@ void TROSerializer::ReadObject(std::string_view aName, const TClass& aClass, TOb
     // An object made by this read is ours until it is handed over whole.
     if (anObject && anObject != given) created.reset(anObject);
     if (anObject && !valid) raise_not_supported(anObject->ClassName());
-    if (anObject && anObject->ClassType().HasPropInfo()) {
-      for (const TPropInfo& p : anObject->ClassType().Properties()) {
+    if (const TClass* made = anObject ? &anObject->ClassType() : nullptr; made && made->HasPropInfo()) {
+      for (const TPropInfo& p : made->Properties()) {
         const TTypeInfo* type = p.PropType();
         if (type->Kind == tkUnknown || type->Kind == tkMethod) continue;
         if (type->Kind == tkClass) {
