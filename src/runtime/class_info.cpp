@@ -30,12 +30,6 @@ TClass::TClass(std::string_view name, const TClass* parent, Factory factory,
   m_type_info.ClassType = this;
 }
 
-bool TClass::InheritsFrom(const TClass& ancestor) const {
-  for (const TClass* c = this; c; c = c->m_parent)
-    if (c == &ancestor) return true;
-  return false;
-}
-
 std::unique_ptr<TObject> TClass::Create() const {
   if (!m_factory) throw EAbstractError(format("Abstract class %s cannot be created", {m_name}));
   return m_factory();

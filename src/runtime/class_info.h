@@ -49,7 +49,12 @@ public:
 
   std::string_view ClassName() const { return m_name; }
   const TClass* ClassParent() const { return m_parent; }
-  bool InheritsFrom(const TClass& ancestor) const;
+  // Inline: the serializer asks it of every object it reads.
+  bool InheritsFrom(const TClass& ancestor) const {
+    for (const TClass* c = this; c; c = c->m_parent)
+      if (c == &ancestor) return true;
+    return false;
+  }
   bool HasPropInfo() const { return m_has_type_info; }
   bool CanCreate() const { return m_factory != nullptr; }
   // The virtual parameterless constructor; an abstract class has none and raises.

@@ -115,15 +115,6 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
   return count;
 }
 
-std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  std::int64_t base = 0;
-  if (origin == TSeekOrigin::soCurrent) base = static_cast<std::int64_t>(m_position);
-  if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(m_size);
-  const std::int64_t target = base + offset;
-  m_position = target < 0 ? 0 : static_cast<std::size_t>(target);
-  return static_cast<std::int64_t>(m_position);
-}
-
 void TMemoryStream::SetSize(std::int64_t size) {
   const auto n = static_cast<std::size_t>(std::max<std::int64_t>(size, 0));
   if (n > m_size) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -46,11 +47,28 @@ public:
 
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  // Seek and ReadExact are defined here for readers that know they have a memory stream and call
+  // them directly: a serializer takes a few bytes at a time, and a virtual call and a copy of
+  // unknown length cost more than the bytes.
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    std::int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = static_cast<std::int64_t>(m_position);
+    if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(m_size);
+    const std::int64_t target = base + offset;
+    m_position = target < 0 ? 0 : static_cast<std::size_t>(target);
+    return static_cast<std::int64_t>(m_position);
+  }
   std::int64_t Size() override { return static_cast<std::int64_t>(m_size); }
   // Growing fills the new bytes with zeros.
   void SetSize(std::int64_t size) override;
 
+  // Exactly `count` bytes when that many are left; otherwise false, having moved nothing.
+  bool ReadExact(void* buffer, std::size_t count) {
+    if (m_position > m_size || count > m_size - m_position) return false;
+    std::memcpy(buffer, m_data.get() + m_position, count);
+    m_position += count;
+    return true;
+  }
   void Clear();
   std::uint8_t* Memory() { return m_data.get(); }
   const std::uint8_t* Memory() const { return m_data.get(); }

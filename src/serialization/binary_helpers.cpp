@@ -6,23 +6,7 @@
 
 namespace rpc {
 
-void read_exact(TStream& stream, void* buffer, std::size_t count) {
-  if (count != 0 && stream.Read(buffer, count) != count) RaiseError(texts::unexpected_end_of_stream);
-}
-
-std::uint8_t read_u8(TStream& stream) {
-  std::uint8_t b;
-  read_exact(stream, &b, 1);
-  return b;
-}
-
-std::uint64_t read_le(TStream& stream, int width) {
-  std::uint8_t b[8];
-  read_exact(stream, b, static_cast<std::size_t>(width));
-  std::uint64_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = v << 8 | b[i];
-  return v;
-}
+void raise_end_of_stream() { RaiseError(texts::unexpected_end_of_stream); }
 
 void write_le(TStream& stream, std::uint64_t v, int width) {
   std::uint8_t b[8];
@@ -146,8 +130,6 @@ void read_variant(TStream& stream, Variant& value, Dialect dialect, int depth) {
 
 }  // namespace
 
-std::int32_t read_i32(TStream& stream) { return static_cast<std::int32_t>(read_le(stream, 4)); }
-std::int64_t read_i64(TStream& stream) { return static_cast<std::int64_t>(read_le(stream, 8)); }
 void write_u8(TStream& stream, std::uint8_t value) { stream.WriteBuffer(&value, 1); }
 void write_i32(TStream& stream, std::int32_t value) { write_le(stream, static_cast<std::uint32_t>(value), 4); }
 void write_i64(TStream& stream, std::int64_t value) { write_le(stream, static_cast<std::uint64_t>(value), 8); }

@@ -6,9 +6,12 @@
 // then the bytes); 0x2011 byte array (4-byte count, bytes); other codes with 0x2000 an array
 // (4-byte low and high bound, then each element as a whole variant).
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "runtime/stream.h"
 #include "runtime/variant.h"
@@ -40,11 +43,66 @@ void StreamWriteString(TStream& stream, std::string_view text);
 std::string StreamReadString(TStream& stream, std::int32_t MaxLength);
 
 // Fixed-width little-endian reads that raise "Unexpected end of stream." when the stream ends.
-std::uint64_t read_le(TStream& stream, int width);
-std::uint8_t read_u8(TStream& stream);
-std::int32_t read_i32(TStream& stream);
-std::int64_t read_i64(TStream& stream);
-void read_exact(TStream& stream, void* buffer, std::size_t count);
+// Inline, and straight from a plain memory stream's buffer: a structure's fields are a few bytes
+// each, and a call through the stream for every one of them was most of their cost.
+[[noreturn]] void raise_end_of_stream();
+
+// `stream` when it is a plain memory stream, whose operations may then be called directly.
+inline TMemoryStream* plain_memory_stream(TStream& stream) {
+  return typeid(stream) == typeid(TMemoryStream) ? static_cast<TMemoryStream*>(&stream) : nullptr;
+}
+
+inline void read_exact(TStream& stream, void* buffer, std::size_t count) {
+  if (count == 0) return;
+  if (TMemoryStream* memory = plain_memory_stream(stream); memory && memory->ReadExact(buffer, count)) return;
+  // Short, or another stream: what there is moves as the stream's own Read moves it.
+  if (stream.Read(buffer, count) != count) raise_end_of_stream();
+}
+
+// The stream's size and what is left of it, as TStream::Size and TStream::Remaining.
+inline std::int64_t stream_size(TStream& stream) {
+  TMemoryStream* memory = plain_memory_stream(stream);
+  return memory ? memory->TMemoryStream::Size() : stream.Size();
+}
+
+inline std::int64_t stream_remaining(TStream& stream) {
+  TMemoryStream* memory = plain_memory_stream(stream);
+  if (!memory) return stream.Remaining();
+  return memory->TMemoryStream::Size() - memory->TMemoryStream::Seek(0, TSeekOrigin::soCurrent);
+}
+
+inline std::uint8_t read_u8(TStream& stream) {
+  std::uint8_t b;
+  read_exact(stream, &b, 1);
+  return b;
+}
+
+template <class T>
+T load_le(const std::uint8_t* bytes) {
+  T v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
+
+inline std::uint64_t read_le(TStream& stream, int width) {
+  std::uint8_t b[8];
+  read_exact(stream, b, static_cast<std::size_t>(width));
+  if constexpr (std::endian::native == std::endian::little) {
+    // Loaded at the width they were stored with, which the processor forwards from the stores.
+    switch (width) {
+      case 2: return load_le<std::uint16_t>(b);
+      case 4: return load_le<std::uint32_t>(b);
+      case 8: return load_le<std::uint64_t>(b);
+      default: break;
+    }
+  }
+  std::uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | b[i];
+  return v;
+}
+
+inline std::int32_t read_i32(TStream& stream) { return static_cast<std::int32_t>(read_le(stream, 4)); }
+inline std::int64_t read_i64(TStream& stream) { return static_cast<std::int64_t>(read_le(stream, 8)); }
 void write_le(TStream& stream, std::uint64_t value, int width);
 void write_u8(TStream& stream, std::uint8_t value);
 void write_i32(TStream& stream, std::int32_t value);

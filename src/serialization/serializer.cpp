@@ -101,10 +101,10 @@ void TROSerializer::WriteObject(std::string_view aName, const TClass& aClass, TO
   if (anObject && !valid) raise_not_supported(anObject->ClassName());
   if (assigned && anObject && anObject->ClassType().HasPropInfo()) {
     for (const TPropInfo& p : anObject->ClassType().Properties()) {
-      const TTypeKind kind = p.PropType()->Kind;
-      if (kind == tkUnknown || kind == tkMethod) continue;  // events are not data
-      if (kind == tkClass) WriteObject(p.Name, *p.PropType()->ClassType, p.GetObject(*anObject), -1);
-      else WriteValue(p.Name, p.PropType(), p.Field ? p.Field(*anObject) : nullptr, -1);
+      const TTypeInfo* type = p.PropType();  // a call: asked once per property
+      if (type->Kind == tkUnknown || type->Kind == tkMethod) continue;  // events are not data
+      if (type->Kind == tkClass) WriteObject(p.Name, *type->ClassType, p.GetObject(*anObject), -1);
+      else WriteValue(p.Name, type, p.Field ? p.Field(*anObject) : nullptr, -1);
     }
     if (auto* extras = cached_cast<IStreamableExtras>(anObject)) extras->WriteExtras(*this);
   }
@@ -124,16 +124,16 @@ void TROSerializer::ReadObject(std::string_view aName, const TClass& aClass, TOb
     // An object made by this read is ours until it is handed over whole.
     if (anObject && anObject != given) created.reset(anObject);
     if (anObject && !valid) raise_not_supported(anObject->ClassName());
-    if (anObject && anObject->ClassType().HasPropInfo()) {
-      for (const TPropInfo& p : anObject->ClassType().Properties()) {
-        const TTypeKind kind = p.PropType()->Kind;
-        if (kind == tkUnknown || kind == tkMethod) continue;
-        if (kind == tkClass) {
+    if (const TClass* made = anObject ? &anObject->ClassType() : nullptr; made && made->HasPropInfo()) {
+      for (const TPropInfo& p : made->Properties()) {
+        const TTypeInfo* type = p.PropType();
+        if (type->Kind == tkUnknown || type->Kind == tkMethod) continue;
+        if (type->Kind == tkClass) {
           TObject* value = nullptr;  // the property's previous object is not reused
-          ReadObject(p.Name, *p.PropType()->ClassType, value, -1);
+          ReadObject(p.Name, *type->ClassType, value, -1);
           p.SetObject(*anObject, std::unique_ptr<TObject>(value));
         } else {
-          ReadValue(p.Name, p.PropType(), p.Field ? p.Field(*anObject) : nullptr, -1);
+          ReadValue(p.Name, type, p.Field ? p.Field(*anObject) : nullptr, -1);
         }
       }
       if (auto* extras = cached_cast<IStreamableExtras>(anObject)) extras->ReadExtras(*this);

@@ -90,6 +90,15 @@ std::uint8_t* bulk_items(const TROStreamSerializer& serializer, TROArray& array,
   return static_cast<std::uint8_t*>(storage.data);
 }
 
+// Class names are short: compared in place, where a call to the library would cost more than
+// the comparison. Every element of a structure array names its class.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Widened and narrowed elements go through a buffer of this many bytes.
 constexpr std::size_t bulk_buffer_size = 4096;
 
@@ -159,9 +168,10 @@ std::int32_t TROStreamSerializer::read_length(std::int32_t MaxLength, std::int64
   // Compared with the whole stream, as peers expect; the byte count of a wide string is taken in
   // 32 bits as they compute it.
   const auto announced = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) * static_cast<std::uint32_t>(bytes_per_unit));
-  if (std::int64_t(announced) > m_stream->Size()) RaiseError(texts::invalid_string_length, {n});
+  if (std::int64_t(announced) > stream_size(*m_stream)) RaiseError(texts::invalid_string_length, {n});
   // And with what is really left, so that nothing is sized by a number the stream cannot back.
-  if (n > 0 && std::int64_t(n) * bytes_per_unit > m_stream->Remaining()) RaiseError(texts::unexpected_end_of_stream);
+  if (n > 0 && std::int64_t(n) * bytes_per_unit > stream_remaining(*m_stream))
+    RaiseError(texts::unexpected_end_of_stream);
   return n;
 }
 
@@ -402,7 +412,8 @@ void TROStreamSerializer::BeginReadObject(std::string_view aName, const TClass& 
   ReadString({}, &name, 0, class_name_limit);
   ClassFound& last = m_class_found;
   const std::uint64_t version = ComplexTypeRegistryVersion();
-  if (last.found == nullptr || last.declared != &aClass || last.registry_version != version || last.name != name) {
+  if (last.found == nullptr || last.declared != &aClass || last.registry_version != version ||
+      !same_name(last.name, name)) {
     const TClass* found = FindComplexTypeClass(name);
     if (!found) RaiseError(texts::unknown_class, {name});
     if (!found->InheritsFrom(aClass)) RaiseError(texts::unexpected_class, {name, aClass.ClassName()});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/errors.h"
 #include "serialization/fixtures.h"
@@ -404,27 +405,33 @@ TEST(StreamSerializer, BadInputRaisesClearErrors) {
       {"binary cut short", {1, 5, 0, 0, 0, 1, 2, 3, 4}, blob_type, "Stream read error"},
       {"structure cut short", {1, 5, 0, 0, 0, 'T', 'P', 'a', 'i', 'r', 1, 0}, pair_type, unexpected_end},
   };
+  // A plain memory stream is read straight from its buffer, any other stream through its calls
+  // (a derived memory stream stands for them): both give the same errors.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TMemoryStream s(std::span<const std::uint8_t>(c.bytes));
-    TROStreamSerializer r(&s);
-    std::string text;
-    std::u16string wide;
-    std::int32_t number;
-    double real;
-    TObject* object = nullptr;
-    void* ref = c.type == type_info_of<std::string>()     ? static_cast<void*>(&text)
-                : c.type == type_info_of<std::u16string>() ? static_cast<void*>(&wide)
-                : c.type == type_info_of<std::int32_t>()   ? static_cast<void*>(&number)
-                : c.type == type_info_of<double>()         ? static_cast<void*>(&real)
-                                                           : static_cast<void*>(&object);
-    try {
-      r.ReadValue("v", c.type, ref);
-      ADD_FAILURE() << "nothing raised";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.message);
+    for (const bool plain : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (plain ? ", memory stream" : ", derived stream"));
+      const std::span<const std::uint8_t> bytes(c.bytes);
+      const std::unique_ptr<TMemoryStream> s = plain ? std::make_unique<TMemoryStream>(bytes)
+                                                     : std::make_unique<TROBinaryMemoryStream>(bytes);
+      TROStreamSerializer r(s.get());
+      std::string text;
+      std::u16string wide;
+      std::int32_t number;
+      double real;
+      TObject* object = nullptr;
+      void* ref = c.type == type_info_of<std::string>()     ? static_cast<void*>(&text)
+                  : c.type == type_info_of<std::u16string>() ? static_cast<void*>(&wide)
+                  : c.type == type_info_of<std::int32_t>()   ? static_cast<void*>(&number)
+                  : c.type == type_info_of<double>()         ? static_cast<void*>(&real)
+                                                             : static_cast<void*>(&object);
+      try {
+        r.ReadValue("v", c.type, ref);
+        ADD_FAILURE() << "nothing raised";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), c.message);
+      }
+      EXPECT_EQ(object, nullptr);  // nothing half-built reaches the caller
     }
-    EXPECT_EQ(object, nullptr);  // nothing half-built reaches the caller
   }
 }
 
