@@ -5,6 +5,7 @@
 #include "crypto/hashes/hash_words.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define RPC_PROCESSOR_SHA 1
 #endif
@@ -113,7 +114,14 @@ RPC_SHA_TARGET void sha_ni_transform(std::uint8_t* digest, const std::uint8_t* b
 
 bool TROHash_SHA::ProcessorShaAvailable() {
 #ifdef RPC_PROCESSOR_SHA
-  static const bool available = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+  // Asked of the processor itself: not every compiler's __builtin_cpu_supports knows "sha". The
+  // rounds need the SHA extensions (leaf 7, EBX bit 29) and SSE4.1 (leaf 1, ECX bit 19).
+  static const bool available = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const bool sse41 = __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 19)) != 0;
+    const bool sha = __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29)) != 0;
+    return sse41 && sha;
+  }();
   return available;
 #else
   return false;
