@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <map>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
+#include "transport/http/proxy_bypass.h"
 #include "transport/http/reply_reader.h"
 
 namespace rpc {
@@ -45,19 +45,10 @@ void run(asio::io_context& io) {
 
 bool is_timeout(const error_code& ec) { return ec == beast::error::timeout; }
 
-// "localhost" and the names under it are this machine's loopback, without asking the resolver,
-// as libcurl takes them: a system without a hosts file still reaches its own servers so.
-bool is_loopback_name(std::string_view host) {
-  constexpr std::string_view name = "localhost";
-  if (host.size() < name.size()) return false;
-  const std::string_view tail = host.substr(host.size() - name.size());
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if ((tail[i] | 0x20) != name[i]) return false;
-  return host.size() == name.size() || host[host.size() - name.size() - 1] == '.';
-}
-
 std::vector<tcp::endpoint> endpoints_of(asio::io_context& io, const Exchange& exchange) {
-  if (is_loopback_name(exchange.host))
+  // "localhost" and the names under it are this machine's loopback, without asking the resolver,
+  // as libcurl takes them: a system without a hosts file still reaches its own servers so.
+  if (host_in_domain(exchange.host, "localhost"))
     return {{asio::ip::address_v4::loopback(), exchange.port}, {asio::ip::address_v6::loopback(), exchange.port}};
   tcp::resolver resolver(io);
   error_code ec;

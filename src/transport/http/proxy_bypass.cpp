@@ -37,12 +37,14 @@ bool proxy_bypassed(std::string_view host, std::string_view list) {
     if (entry.front() == '.') entry.remove_prefix(1);
     if (!entry.empty() && entry.back() == '.') entry.remove_suffix(1);
     if (entry.empty()) continue;
-    if (SameTextAscii(entry, host)) return true;
-    if (!is_address(host) && host.size() > entry.size() && host[host.size() - entry.size() - 1] == '.' &&
-        SameTextAscii(host.substr(host.size() - entry.size()), entry))
-      return true;
+    if (is_address(host) ? SameTextAscii(entry, host) : host_in_domain(host, entry)) return true;
   }
   return false;
+}
+
+bool host_in_domain(std::string_view host, std::string_view domain) {
+  if (host.size() < domain.size() || !SameTextAscii(host.substr(host.size() - domain.size()), domain)) return false;
+  return host.size() == domain.size() || host[host.size() - domain.size() - 1] == '.';
 }
 
 }  // namespace rpc

@@ -11,4 +11,8 @@ namespace rpc {
 // "a.example.com"); an address matches itself. Case does not count, nor a final dot of the host.
 bool proxy_bypassed(std::string_view host, std::string_view list);
 
+// Whether `host` is the name `domain` or a name under it, case ignored: the rule by which a list
+// entry matches, and by which "localhost" covers "a.localhost".
+bool host_in_domain(std::string_view host, std::string_view domain);
+
 }  // namespace rpc
